@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Image.h"
+#include "platform/RunLoop.h"
+#include "platform/View.h"
+
+class KSGameView;
+
+// One arrow: aimed once, loosed from the bow, moved in fixed steps by one shared timer, tested against the
+// ground line and the match's targets, and left where it comes to rest.
+class KSArrow : public platform::View {
+public:
+    static std::shared_ptr<KSArrow> create(platform::Rect frame, std::string color);
+    explicit KSArrow(platform::Rect frame);
+    ~KSArrow() override;
+
+    void setPower(float power, float angle);  // aims: velocity, position (0, 0), heading
+    void flyFrominitialPosition(platform::Point p);
+    void updatePosition(platform::Timer& timer);
+    void stopFollowing() {}
+
+    // Class-level: the shared flight tick and the arrows in flight.
+    static void updatePositions(platform::Timer& timer);
+    static float flyCount();  // arrows in flight (arrows of a discarded match no longer count)
+    static std::vector<std::shared_ptr<KSArrow>> arrowsInFlight();
+    // Forget every arrow in flight and the flight timer (tests start clean).
+    static void resetForTests();
+
+    const std::string& color() const { return color_; }
+    void setColor(const std::string& c) { color_ = c; }
+    platform::Point initialPosition() const { return initialPosition_; }
+    void setInitialPosition(platform::Point p) { initialPosition_ = p; }
+    float angle() const { return angle_; }
+    void setAngle(float a) { angle_ = a; }
+    float power() const { return power_; }
+    void setPowerValue(float p) { power_ = p; }
+    platform::Point velocity() const { return velocity_; }
+    platform::Point position() const { return position_; }
+    platform::Point trackedPoint() const;  // initialPosition + position
+    bool isFlying() const { return flying_; }
+    int flyId() const { return flyId_; }
+    int counter() const { return counter_; }
+
+    // Heading of a velocity: atan(vy / vx), plus π when vx < 0; 0 for a zero velocity.
+    static float heading(platform::Point velocity);
+
+private:
+    void comeToRest();
+
+    float power_ = 0;
+    float angle_ = 0;
+    platform::Point initialPosition_;
+    platform::Point velocity_;
+    platform::Point position_;
+    std::string color_;
+    int flyId_ = 0;
+    int counter_ = 0;
+    bool flying_ = false;
+    // The match the arrow was loosed in; its end-of-shot report and camera calls go there only.
+    std::weak_ptr<KSGameView> game_;
+};

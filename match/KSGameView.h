@@ -1,0 +1,116 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flight/KSHitTarget.h"
+#include "platform/Image.h"
+#include "platform/Label.h"
+#include "platform/RunLoop.h"
+#include "platform/View.h"
+
+class KSArrow;
+class KSPlayer;
+class KSOptionsScreen;
+
+// The match: one full-screen view per match, holding the world (moved behind the screen by the camera), the
+// health strip, the aiming marks, the turn pictures and the options overlay. It is driven by touches, timers and
+// the arrows' callbacks; its flags decide which state receives a touch.
+//
+// One class in several files by concern: scene (KSGameView.cpp), turns, aim, camera, health, opponent, options.
+class KSGameView : public platform::View {
+public:
+    static std::shared_ptr<KSGameView> create(platform::Rect frame);
+    explicit KSGameView(platform::Rect frame);
+    ~KSGameView() override;
+
+    // The match most recently built (held weakly: null once that match is gone).
+    static std::shared_ptr<KSGameView> currentGame();
+
+    // Scene.
+    void load();
+    void addPlayer();
+    void addTarget();
+    // Turns.
+    void enableAI();
+    void update();  // one clock tick
+    void fireArrow();
+    void arrowHitTheGround();
+    // Camera.
+    void followArrowAtLocation(platform::Point p);
+    // Health and the end of the match.
+    void showHealth();
+    void setHealth(float health, int player);
+    void gameOver(bool won);
+    // Computer opponent.
+    void opponentsMove();
+    void updateOpponent(platform::Timer& timer);
+    // Options overlay.
+    void toggleOptions();
+    void showOptions();
+    void hideOptions();
+    void optionsIsGone();
+
+    const std::vector<std::weak_ptr<KSHitTarget>>& targets() const { return targets_; }
+    void setTargets(std::vector<std::weak_ptr<KSHitTarget>> t) { targets_ = std::move(t); }
+
+    void touchesBegan(const platform::TouchSet& touches) override;
+    void touchesMoved(const platform::TouchSet& touches) override;
+    void touchesEnded(const platform::TouchSet& touches) override;
+    void touchesCancelled(const platform::TouchSet& touches) override;
+
+    bool isGameOver() const { return gameOver_; }
+    bool isAgainstComp() const { return againstComp_; }
+    bool isOpponentsMove() const { return opponentsMove_; }
+    bool isOptions() const { return options_; }
+    bool isPaused() const { return paused_; }
+    int timer() const { return timer_; }
+    float startx() const { return startx_; }
+    float starty() const { return starty_; }
+
+    // The match's views and state, in declaration order. Public so that the state line, screenshots and
+    // tests can read them; only the match writes them.
+    std::shared_ptr<platform::ImageView> startLineNubView_;
+    std::shared_ptr<platform::View> lineView_;
+    std::shared_ptr<platform::View> endLineNumbView_;
+    std::shared_ptr<platform::View> controlsView_;
+    std::shared_ptr<platform::Label> angleLabel_;
+    std::shared_ptr<platform::Label> powerLabel_;
+    float startx_ = 0;
+    float starty_ = 0;
+    std::shared_ptr<platform::View> players_;
+    std::shared_ptr<platform::View> arrows_;
+    std::weak_ptr<KSArrow> currentArrow_;
+    std::shared_ptr<platform::View> ground_;
+    std::shared_ptr<platform::View> sky_;
+    std::shared_ptr<platform::ImageView> sun_;
+    std::shared_ptr<platform::View> gameView_;
+    std::shared_ptr<platform::View> healthView_;
+    std::shared_ptr<platform::ImageView> redHealth_, redHealthBar_, redHealthLeftCap_, redHealthRightCap_;
+    std::shared_ptr<platform::ImageView> blueHealth_, blueHealthBar_, blueHealthLeftCap_, blueHealthRightCap_;
+    std::shared_ptr<platform::Label> time_;
+    std::vector<std::weak_ptr<KSHitTarget>> targets_;
+    std::shared_ptr<platform::View> targetsView_;
+    std::shared_ptr<KSOptionsScreen> optionsScreen_;
+    std::shared_ptr<platform::ImageView> optionsButton_;
+    std::shared_ptr<platform::View> pausedView_;
+    bool gameOver_ = false;
+    bool againstComp_ = false;
+    bool opponentsMove_ = false;
+    bool options_ = false;
+    bool paused_ = false;
+    float targetPower_ = 0, targetAngle_ = 0, oldPower_ = 0, oldAngle_ = 0, targetAnimation_ = 0;
+    std::weak_ptr<KSPlayer> opponent_;
+    int timer_ = 0;
+
+private:
+    void beginAim(const platform::TouchSet& touches);
+    void moveAim(const platform::TouchSet& touches);
+    void endAim(const platform::TouchSet& touches);
+    void dismissTurnPicture();
+    void panToFigure(const KSPlayer& figure, const std::string& animationName);
+    // Timers this match scheduled; they are invalidated when the match goes.
+    std::vector<std::weak_ptr<platform::Timer>> ownTimers_;
+    void keep(const std::shared_ptr<platform::Timer>& t);
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/Image.h"
+#include "platform/View.h"
+
+// The options overlay of a match: the effects volume (slider and on/off tick), bow or crossbow and the colour of
+// the figure whose turn it is, and the ways out (home, close). It gets its touches from the match view.
+class KSOptionsScreen : public platform::View {
+public:
+    // Builds the overlay and makes it the shared options screen.
+    static std::shared_ptr<KSOptionsScreen> create(platform::Rect frame);
+    explicit KSOptionsScreen(platform::Rect frame);
+
+    // The newest overlay (held weakly), or null.
+    static std::shared_ptr<KSOptionsScreen> optionsScreen();
+
+    void show();
+    void setPlayerColor(const std::string& color, bool tellPlayer);
+    void updatePlayerColor(const std::string& color);
+
+    // The match hands its touches over with these while the overlay is up.
+    void optionsTouchesBegan(const platform::TouchSet& touches);
+    void optionsTouchesMoved(const platform::TouchSet& touches);
+    void optionsTouchesEnded(const platform::TouchSet& touches);
+
+    float sfxvolume() const { return sfxvolume_; }
+    void setSfxvolume(float v) { sfxvolume_ = v; }
+    bool isSoundOn() const;  // the sound tick is shown
+
+    std::shared_ptr<platform::View> titles_;
+    std::shared_ptr<platform::ImageView> blurred_;
+    std::shared_ptr<platform::ImageView> soundfx_slider_knob_;
+    std::shared_ptr<platform::View> target_;  // the view being dragged (only ever the knob)
+    float sfxvolume_ = 1.0f;
+    std::shared_ptr<platform::ImageView> soundfx_check_;
+    std::shared_ptr<platform::ImageView> bow_check_;
+    std::shared_ptr<platform::ImageView> crossbow_check_;
+    std::map<std::string, std::shared_ptr<platform::ImageView>> players_;  // colour name to swatch
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// Opens the sound device once. With mute (also --headless) or when no device opens, sound goes to SDL's silent
+// dummy driver: players are still made and answer, silently, and one log line says there is no sound.
+namespace Audio {
+void init(bool mute);
+void shutdown();
+bool isSilent();
+}  // namespace Audio
+
+// One sound on its own mixer channel.
+class AudioPlayer {
+public:
+    // Null when the file is missing or cannot be decoded.
+    static std::shared_ptr<AudioPlayer> createWithContentsOfFile(const std::string& path);
+    ~AudioPlayer();
+
+    bool prepareToPlay();
+    bool play();  // does nothing while already playing
+    void stop();
+    void setVolume(float volume);  // 0 to 1
+    float volume() const { return volume_; }
+    void setNumberOfLoops(int loops);  // −1 repeats without end
+    int numberOfLoops() const { return loops_; }
+    bool isPlaying() const;
+    double duration() const { return duration_; }
+    const std::string& path() const { return path_; }
+
+    // How often play() started the sound, and the volume it started at last (tests listen this way).
+    int playCount() const { return playCount_; }
+    float lastPlayVolume() const { return lastPlayVolume_; }
+
+    AudioPlayer(std::string path, void* chunk, double duration);
+
+private:
+    std::string path_;
+    void* chunk_ = nullptr;
+    int channel_ = -1;
+    double duration_ = 0;
+    float volume_ = 1;
+    int loops_ = 0;
+    int playCount_ = 0;
+    float lastPlayVolume_ = 0;
+    bool playing_ = false;  // for the silent case, where no channel plays
+    double startedAt_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "platform/View.h"
+
+namespace platform {
+
+enum class TextAlignment { Left, Center, Right };
+
+// One line of text, drawn centred vertically in its bounds. The font is found by family name through
+// fontconfig, with a similar free font standing in when the family is missing. An empty text draws nothing.
+class Label : public View {
+public:
+    static std::shared_ptr<Label> create(Rect frame);
+    explicit Label(Rect frame);
+
+    const std::string& text() const { return text_; }
+    void setText(const std::string& text);
+    const std::string& fontFamily() const { return fontFamily_; }
+    float fontSize() const { return fontSize_; }
+    void setFont(const std::string& family, float size);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment a);
+    Color textColor() const { return textColor_; }
+    void setTextColor(Color c);
+    Color shadowColor() const { return shadowColor_; }
+    void setShadowColor(Color c);
+    Size shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(Size s);
+
+private:
+    std::string text_;
+    std::string fontFamily_ = "Helvetica";
+    float fontSize_ = 17;
+    TextAlignment alignment_ = TextAlignment::Left;
+    Color textColor_ = Color::black();
+    Color shadowColor_ = Color::clear();
+    Size shadowOffset_{0, -1};
+};
+
+}  // namespace platform

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+namespace platform {
+
+struct Color {
+    float r = 0, g = 0, b = 0, a = 0;
+    static Color clear() { return {0, 0, 0, 0}; }
+    static Color white() { return {1, 1, 1, 1}; }
+    static Color black() { return {0, 0, 0, 1}; }
+    bool operator==(const Color&) const = default;
+};
+
+class View;
+
+// One finger or the mouse. Locations are kept in screen points (the window's 480 × 320 space) and converted
+// into any view through the transforms of the tree.
+class Touch {
+public:
+    Touch(Point screen, Point previousScreen) : screen_(screen), previous_(previousScreen) {}
+    Point locationInView(const View* view) const;
+    Point previousLocationInView(const View* view) const;
+    Point screenLocation() const { return screen_; }
+    Point previousScreenLocation() const { return previous_; }
+
+private:
+    Point screen_;
+    Point previous_;
+};
+
+// The set of changed touches of one event. There is only ever one touch in it; anyObject() picks it.
+struct TouchSet {
+    std::vector<Touch> touches;
+    const Touch& anyObject() const { return touches.front(); }
+    bool empty() const { return touches.empty(); }
+};
+
+// Called when an animation block ends: the block's name, whether it ran to its end (false when a later change
+// replaced it), and its context.
+using AnimationDidStop = std::function<void(const std::string& name, bool finished, void* context)>;
+
+struct AnimationGroup;
+
+// A rectangle of the screen with a transform, alpha, hidden flag, background colour and children drawn back to
+// front. Like the phone toolkit it mirrors: the transform acts about the centre; the frame of a transformed view
+// reads as the box around its transformed bounds; children are never clipped.
+//
+// Every property has two values: the model value that code reads (set at once, also inside an animation block)
+// and the value on screen (presentation*), which glides while an animation runs.
+class View : public std::enable_shared_from_this<View> {
+public:
+    using Ptr = std::shared_ptr<View>;
+
+    static Ptr create(Rect frame = {});
+    explicit View(Rect frame = {});
+    virtual ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // Model values.
+    Rect frame() const;
+    void setFrame(const Rect& frame);
+    Rect bounds() const { return bounds_; }
+    void setBounds(const Rect& bounds);
+    Point center() const { return center_; }
+    void setCenter(Point center);
+    const AffineTransform& transform() const { return transform_; }
+    void setTransform(const AffineTransform& t);
+    float alpha() const { return alpha_; }
+    void setAlpha(float alpha);
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    Color backgroundColor() const { return background_; }
+    void setBackgroundColor(Color c);
+    bool isExclusiveTouch() const { return exclusiveTouch_; }
+    void setExclusiveTouch(bool e) { exclusiveTouch_ = e; }
+    bool isUserInteractionEnabled() const { return userInteraction_; }
+    void setUserInteractionEnabled(bool e) { userInteraction_ = e; }
+
+    // Values on screen at the run loop's current time.
+    Point presentationCenter() const;
+    Rect presentationBounds() const;
+    AffineTransform presentationTransform() const;
+    float presentationAlpha() const;
+    bool isAnimating() const;  // any property gliding now or waiting for its delay
+
+    // The tree. A parent owns its children; superview() is a plain back pointer.
+    void addSubview(const Ptr& child);
+    void insertSubview(const Ptr& child, size_t index);
+    void removeFromSuperview();
+    const std::vector<Ptr>& subviews() const { return subviews_; }
+    View* superview() const { return superview_; }
+    bool isDescendantOf(const View* other) const;
+    const View* rootAncestor() const;
+
+    // Point conversion through every transform in between. A null view means the top of the tree
+    // (the window: screen points).
+    Point convertPointToView(Point p, const View* other) const;
+    Point convertPointFromView(Point p, const View* other) const;
+
+    // The deepest visible, interactive view under p (in this view's coordinates), or null.
+    virtual View* hitTest(Point p);
+    virtual bool pointInside(Point p) const;
+
+    // Touch handlers. Unless overridden they pass the touches to the superview.
+    virtual void touchesBegan(const TouchSet& touches);
+    virtual void touchesMoved(const TouchSet& touches);
+    virtual void touchesEnded(const TouchSet& touches);
+    virtual void touchesCancelled(const TouchSet& touches);
+    virtual void becomeFirstResponder() {}
+
+    // Animation blocks. Inside a block, frame, centre, bounds, transform and alpha take their new values at once
+    // and are shown gliding from what was on screen. Outside a block a change cancels that property's animation.
+    // Blocks nest; the outermost commit starts them. Default duration 0.2 s, ease in and out.
+    static void beginAnimations(const std::string& name, void* context = nullptr);
+    static void setAnimationDuration(double seconds);
+    static void setAnimationDelay(double seconds);
+    // The delegate is held weakly; its did-stop call is skipped when it is gone.
+    static void setAnimationDelegate(std::weak_ptr<const void> delegate, AnimationDidStop didStop);
+    static void commitAnimations();
+    static bool isInsideAnimationBlock();
+
+    // Set whenever anything that is drawn changes; the window redraws only then (or while animations run).
+    static bool needsDisplay();
+    static void clearNeedsDisplay();
+    static void setNeedsDisplayGlobal();
+    void setNeedsDisplay() { setNeedsDisplayGlobal(); }
+
+    // Animation state of the four animatable properties, for the animation engine.
+    struct Track;
+    struct Tracks;
+    Tracks& tracks();
+
+protected:
+    Rect bounds_;
+    Point center_;
+    AffineTransform transform_;
+    float alpha_ = 1;
+    bool hidden_ = false;
+    Color background_ = Color::clear();
+    bool exclusiveTouch_ = false;
+    bool userInteraction_ = true;
+    std::vector<Ptr> subviews_;
+    View* superview_ = nullptr;
+    std::unique_ptr<Tracks> tracks_;
+};
+
+// Makes a view of any View subclass, for classes constructed with a frame.
+template <class T, class... Args>
+std::shared_ptr<T> makeView(Args&&... args) {
+    return std::make_shared<T>(std::forward<Args>(args)...);
+}
+
+}  // namespace platform

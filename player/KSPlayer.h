@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flight/KSHitTarget.h"
+#include "platform/Image.h"
+#include "platform/RunLoop.h"
+#include "platform/View.h"
+
+// One archer on the field: its game state (draw power, aim, colour, id, health, bow type), the sprites that
+// draw it, the bow's pose and the arm rig. The class keeps the registry of the match's figures and whose turn
+// it is.
+class KSPlayer : public platform::View, public KSHitTarget {
+public:
+    // Builds the figure in the given colour and enrols it in the registry (it becomes current if it is the
+    // first one).
+    static std::shared_ptr<KSPlayer> create(platform::Rect frame, std::string color);
+    explicit KSPlayer(platform::Rect frame);
+
+    // Registry (class-level). The registry holds its figures weakly; the match's layers own them.
+    static void initNewGame();
+    static std::vector<std::shared_ptr<KSPlayer>> players();  // live figures, registry order
+    static std::shared_ptr<KSPlayer> currentPlayer();
+
+    // State.
+    float power() const { return power_; }
+    void setPower(float p) { power_ = p; }
+    float angle() const { return angle_; }
+    void setAngle(float a) { angle_ = a; }
+    const std::string& color() const { return color_; }
+    void setColor(const std::string& c) { color_ = c; }
+    int playerId() const { return playerId_; }
+    void setPlayerId(int id) { playerId_ = id; }
+    float health() const { return health_; }
+    void setHealth(float h) { health_ = h; }
+    const std::string& bowType() const { return bowType_; }
+    void setBowType(const std::string& t) { bowType_ = t; }
+    float bowOffset() const { return bowOffset_; }
+
+    // Hits.
+    platform::Rect hitRect() const override;
+    void hitPoint(platform::Point p) override;
+
+    // Bow.
+    platform::Point bowOrigin(float offsetX, float offsetY, bool followArrow) const;
+    platform::Point bowOrigin() const;  // (45, 0, true): where a new arrow starts
+    // The aim hand-over: the timer's user info is [power, angle] or [power, angle, animate].
+    void setPowerAndAngle(platform::Timer& timer);
+    void setPowerAndAngle(const platform::UserInfo& aim);
+    void releaseBow();
+    void setArrowVisible(bool visible);
+
+    // Arms and sprites.
+    void updateArms();
+    void updateColor();
+
+    // Sprites, readable for tests and screenshots.
+    const std::shared_ptr<platform::ImageView>& bodyView() const { return bodyView_; }
+    const std::shared_ptr<platform::View>& bowView() const { return bowView_; }
+    const std::shared_ptr<platform::ImageView>& bowImageView() const { return bowImageView_; }
+    const std::shared_ptr<platform::ImageView>& arrowView() const { return arrowView_; }
+    const std::shared_ptr<platform::ImageView>& upperLeftArmView() const { return upperLeftArmView_; }
+    const std::shared_ptr<platform::ImageView>& lowerLeftArmView() const { return lowerLeftArmView_; }
+    const std::shared_ptr<platform::ImageView>& upperRightArmView() const { return upperRightArmView_; }
+    const std::shared_ptr<platform::ImageView>& lowerRightArmView() const { return lowerRightArmView_; }
+    const std::shared_ptr<platform::ImageView>& shadow() const { return shadow_; }
+    const std::vector<std::shared_ptr<platform::Image>>& animationImages() const { return animationImages_; }
+    int shownFrameIndex() const { return shownFrame_; }  // the entry of animationImages the bow shows
+
+private:
+    void buildSprites();
+    void showFrame(int index);
+
+    float power_ = 0;
+    float angle_ = 0;
+    std::string color_;
+    int playerId_ = 0;
+    float health_ = 100;
+    float bowOffset_ = 32;
+    std::shared_ptr<platform::ImageView> bodyView_;
+    std::shared_ptr<platform::View> bowView_;
+    std::shared_ptr<platform::ImageView> bowImageView_;
+    std::shared_ptr<platform::ImageView> arrowView_;
+    std::shared_ptr<platform::ImageView> upperLeftArmView_;
+    std::shared_ptr<platform::ImageView> lowerLeftArmView_;
+    std::shared_ptr<platform::ImageView> upperRightArmView_;
+    std::shared_ptr<platform::ImageView> lowerRightArmView_;
+    std::shared_ptr<platform::ImageView> shadow_;
+    std::vector<std::shared_ptr<platform::Image>> animationImages_;
+    std::string bowTypeOfFrames_ = "bow";
+    int shownFrame_ = 0;
+    std::string bowType_ = "bow";
+    // Counts the shots this figure has loosed, so that an aim handed over before a release is dropped.
+    unsigned shots_ = 0;
+};

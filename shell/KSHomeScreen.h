@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Image.h"
+#include "platform/RunLoop.h"
+#include "platform/View.h"
+
+// The menu shown at launch and after every match: background, menu artwork, title and three drifting clouds;
+// three menu areas start a mode after a fade, a fourth opens the about screen.
+class KSHomeScreen : public platform::View {
+public:
+    static std::shared_ptr<KSHomeScreen> create(platform::Rect frame);
+    explicit KSHomeScreen(platform::Rect frame);
+
+    static std::shared_ptr<KSHomeScreen> sharedInstance();
+
+    void touchesBegan(const platform::TouchSet&) override {}
+    void touchesMoved(const platform::TouchSet&) override {}
+    void touchesEnded(const platform::TouchSet& touches) override;
+    void animationFinished(const std::string& animationId, bool finished, void* context);
+    void takeBackControl();
+    void updateClouds();
+
+    std::shared_ptr<platform::ImageView> cloud1_, cloud2_, cloud3_;
+    std::shared_ptr<platform::ImageView> title_;
+    std::shared_ptr<platform::View> rootView_;
+    std::shared_ptr<platform::ImageView> homescreen_;
+    std::shared_ptr<platform::ImageView> aboutscreen_;
+    platform::Rect humanVhuman_, humanVcomputer_, practice_, about_;
+};
