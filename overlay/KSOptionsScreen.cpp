@@ -1,0 +1,199 @@
+#include "overlay/KSOptionsScreen.h"
+
+#include <algorithm>
+
+#include "match/KSGameView.h"
+#include "platform/Support.h"
+#include "player/KSPlayer.h"
+#include "shell/KSHomeScreen.h"
+#include "sound/KSSoundManager.h"
+
+using platform::ImageView;
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+// The match owns its overlay; this only names the newest one, for the sound manager's volume.
+std::weak_ptr<KSOptionsScreen> sharedOptionsScreen;
+
+// The knob's left edge travels between these two values; the volume is its place along the track.
+constexpr double kKnobMinX = 81;
+constexpr double kKnobMaxX = 411;
+constexpr double kKnobTravel = kKnobMaxX - kKnobMinX;
+
+const Rect kHomeArea(15, 275, 95, 25);
+// Taller than what is left of the screen below y 275: the bottom strip of the screen, right of x 325,
+// closes the overlay all the way down, while the home area ends at y 300.
+const Rect kCloseArea(325, 275, 95, 135);
+
+std::shared_ptr<ImageView> pictureAt(const std::string& path, float x, float y) {
+    auto view = ImageView::create(path);
+    Rect f = view->frame();
+    view->setFrame(Rect(x, y, f.width(), f.height()));
+    return view;
+}
+
+// Titles are centred on x 239 rather than on the screen's middle, as the panel art expects.
+float centredLeft(float width) {
+    return static_cast<float>(width * -0.5 + 240.0 - 1.0);
+}
+
+std::shared_ptr<ImageView> centredPictureAt(const std::string& path, float y) {
+    auto view = ImageView::create(path);
+    Rect f = view->frame();
+    view->setFrame(Rect(centredLeft(f.width()), y, f.width(), f.height()));
+    return view;
+}
+
+float volumeForKnob(double knobX) {
+    return static_cast<float>((knobX - kKnobMinX) / kKnobTravel);
+}
+
+}  // namespace
+
+KSOptionsScreen::KSOptionsScreen(Rect frame) : View(frame) {}
+
+std::shared_ptr<KSOptionsScreen> KSOptionsScreen::create(Rect frame) {
+    auto screen = std::make_shared<KSOptionsScreen>(frame);
+    sharedOptionsScreen = screen;
+
+    screen->blurred_ = pictureAt("options/blurred_background_image.png", 0, 0);
+    screen->addSubview(screen->blurred_);
+    screen->setBackgroundColor(platform::Color::clear());
+    screen->addSubview(pictureAt("options/boundingbox.png", 0, 0));
+
+    screen->titles_ = platform::View::create(Rect(0, 0, 480, 320));
+    screen->titles_->addSubview(centredPictureAt("options/soundfx.png", 25));
+    screen->titles_->addSubview(pictureAt("options/bow_type.png", 39, 124));
+    screen->titles_->addSubview(pictureAt("options/bow.png", 217, 124));
+    screen->titles_->addSubview(pictureAt("options/crossbow.png", 342, 124));
+    screen->titles_->addSubview(centredPictureAt("options/color.png", 197));
+
+    screen->addSubview(pictureAt("options/checkbox.png", 38, 55));
+    screen->addSubview(pictureAt("options/checkbox.png", 182, 122));
+    screen->addSubview(pictureAt("options/checkbox.png", 310, 122));
+
+    screen->soundfx_check_ = pictureAt("options/tick.png", 38, 55);
+    screen->bow_check_ = pictureAt("options/tick.png", 182, 122);
+    screen->crossbow_check_ = pictureAt("options/tick.png", 310, 122);
+    screen->crossbow_check_->setHidden(true);
+    screen->addSubview(screen->soundfx_check_);
+    screen->addSubview(screen->bow_check_);
+    screen->addSubview(screen->crossbow_check_);
+
+    screen->addSubview(pictureAt("options/slider.png", 81, 64));
+    screen->soundfx_slider_knob_ = pictureAt("options/knob.png", 411, 58);
+    screen->addSubview(screen->soundfx_slider_knob_);
+
+    const struct {
+        const char* color;
+        float x;
+    } swatches[] = {{"black", 41}, {"blue", 124}, {"brown", 207}, {"green", 288}, {"red", 370}};
+    for (const auto& s : swatches) {
+        bool on = std::string(s.color) == "red";
+        auto swatch = pictureAt(platform::format("options/%@_%@.png", std::string(s.color), std::string(on ? "on" : "off")), s.x, 230);
+        screen->addSubview(swatch);
+        screen->players_[s.color] = swatch;
+    }
+
+    screen->sfxvolume_ = 1.0f;
+    screen->addSubview(screen->titles_);
+    return screen;
+}
+
+std::shared_ptr<KSOptionsScreen> KSOptionsScreen::optionsScreen() {
+    return sharedOptionsScreen.lock();
+}
+
+bool KSOptionsScreen::isSoundOn() const {
+    return soundfx_check_ && !soundfx_check_->isHidden();
+}
+
+void KSOptionsScreen::show() {
+    blurred_->setAlpha(0);
+    View::beginAnimations("backgroundImageFade");
+    View::setAnimationDuration(0.2);
+    blurred_->setAlpha(1);
+    View::commitAnimations();
+    if (auto player = KSPlayer::currentPlayer()) updatePlayerColor(player->color());
+}
+
+void KSOptionsScreen::updatePlayerColor(const std::string& color) {
+    setPlayerColor(color, false);
+}
+
+// The flag is kept for its callers' sake: the figure is told in both cases, so opening the overlay
+// re-sends the figure its own colour.
+void KSOptionsScreen::setPlayerColor(const std::string& color, bool /*tellPlayer*/) {
+    for (auto& [name, swatch] : players_) {
+        bool on = name == color;
+        swatch->setImage(platform::format("options/%@_%@.png", name, std::string(on ? "on" : "off")));
+        if (on) {
+            if (auto player = KSPlayer::currentPlayer()) {
+                player->setColor(name);
+                player->updateColor();
+            }
+        }
+    }
+}
+
+void KSOptionsScreen::optionsTouchesBegan(const platform::TouchSet& touches) {
+    if (touches.empty()) return;
+    // Going home ends the match that owns this overlay; stay alive until the remaining tests have run.
+    auto keepAlive = weak_from_this().lock();
+    Point p = touches.anyObject().locationInView(this);
+    platform::log("touch %f,%f", p.x, p.y);
+
+    if (platform::rectContainsPoint(kHomeArea, p)) {
+        platform::log("hit!");
+        if (auto home = KSHomeScreen::sharedInstance()) home->takeBackControl();
+    }
+    if (platform::rectContainsPoint(kCloseArea, p)) {
+        if (auto game = KSGameView::currentGame()) game->hideOptions();
+    }
+    if (platform::rectContainsPoint(soundfx_slider_knob_->frame(), p)) {
+        target_ = soundfx_slider_knob_;
+    }
+    if (platform::rectContainsPoint(soundfx_check_->frame(), p)) {
+        soundfx_check_->setHidden(!soundfx_check_->isHidden());
+        if (soundfx_check_->isHidden()) {
+            sfxvolume_ = 0.0f;
+        } else {
+            double knobX = std::min(std::max(static_cast<double>(soundfx_slider_knob_->frame().x()), kKnobMinX), kKnobMaxX);
+            sfxvolume_ = volumeForKnob(knobX);
+        }
+        KSSoundManager::volumeChanged();
+    }
+    // Either box swaps the choice, the ticked one included.
+    for (const auto& box : {bow_check_, crossbow_check_}) {
+        if (!platform::rectContainsPoint(box->frame(), p)) continue;
+        bow_check_->setHidden(!bow_check_->isHidden());
+        crossbow_check_->setHidden(!crossbow_check_->isHidden());
+        if (auto player = KSPlayer::currentPlayer()) {
+            player->setBowType(bow_check_->isHidden() ? "crossbow" : "bow");
+            player->updateColor();
+        }
+    }
+    for (const auto& [name, swatch] : players_) {
+        if (platform::rectContainsPoint(swatch->frame(), p)) setPlayerColor(name, true);
+    }
+}
+
+void KSOptionsScreen::optionsTouchesMoved(const platform::TouchSet& touches) {
+    if (!target_ || touches.empty()) return;
+    const auto& touch = touches.anyObject();
+    double dx = static_cast<double>(touch.locationInView(this).x) - touch.previousLocationInView(this).x;
+    Rect f = target_->frame();
+    float x = static_cast<float>(std::max(kKnobMinX, std::min(kKnobMaxX, f.x() + dx)));
+    if (target_ == soundfx_slider_knob_) {
+        sfxvolume_ = soundfx_check_->isHidden() ? 0.0f : volumeForKnob(x);
+        KSSoundManager::volumeChanged();
+    }
+    target_->setFrame(Rect(x, f.y(), f.width(), f.height()));
+}
+
+void KSOptionsScreen::optionsTouchesEnded(const platform::TouchSet&) {
+    target_.reset();
+    platform::log("touched");
+}

@@ -1,0 +1,72 @@
+#include "sound/KSSoundManager.h"
+
+#include "overlay/KSOptionsScreen.h"
+#include "platform/Support.h"
+
+namespace {
+
+// The table lives for the whole program; the players in it are never replaced.
+std::map<std::string, std::shared_ptr<platform::AudioPlayer>>& table() {
+    static std::map<std::string, std::shared_ptr<platform::AudioPlayer>> sounds;
+    return sounds;
+}
+
+const char* const kAmbienceLoop = "light-wind-and-birds-loop";
+
+}  // namespace
+
+void KSSoundManager::init() {
+    table().clear();
+    addSound("AXE_SINGLE_AXE_H_HB010903");
+    addSound("BowAndArrow1_SS01_20_1");
+    addSound(kAmbienceLoop);
+    auto loop = table().find(kAmbienceLoop);
+    if (loop != table().end()) loop->second->setNumberOfLoops(-1);
+    addSound("Male_Death_Grunt01");
+    addSound("VB01_22_03_Grunt_Winded");
+    addSound("Whoosh_Arrow_Feather.8");
+}
+
+void KSSoundManager::addSound(const std::string& soundId) {
+    auto path = platform::Bundle::pathForResource(soundId, "aiff");
+    // The line names what was looked for when nothing was found, so a missing file shows up at launch.
+    platform::log("sound file path: %@", path ? *path : soundId);
+    if (!path) return;
+    auto player = platform::AudioPlayer::createWithContentsOfFile(*path);
+    // A file that cannot be decoded enters no player: playing its id then does nothing, like an unknown id.
+    if (!player) return;
+    player->prepareToPlay();
+    table()[soundId] = player;
+}
+
+void KSSoundManager::playSoundWithId(const std::string& soundId) {
+    auto it = table().find(soundId);
+    if (it == table().end() || !it->second) return;
+    it->second->setVolume(effectsVolume());
+    it->second->play();
+}
+
+void KSSoundManager::volumeChanged() {
+    for (auto& [id, player] : table()) {
+        if (player) player->setVolume(effectsVolume());
+    }
+}
+
+void KSSoundManager::stopAllSounds() {
+    for (auto& [id, player] : table()) {
+        if (player) player->stop();
+    }
+}
+
+float KSSoundManager::effectsVolume() {
+    auto options = KSOptionsScreen::optionsScreen();
+    return options ? options->sfxvolume() : 0.0f;
+}
+
+const std::map<std::string, std::shared_ptr<platform::AudioPlayer>>& KSSoundManager::sounds() {
+    return table();
+}
+
+void KSSoundManager::clearForTests() {
+    table().clear();
+}
