@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "flight/KSMatchLink.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
-
-class KSGameView;
 
 // One arrow: aimed once, loosed from the bow, moved in fixed steps by one shared timer, tested against the
 // ground line and the match's targets, and left where it comes to rest.
@@ -27,8 +26,10 @@ public:
     static void updatePositions(platform::Timer& timer);
     static float flyCount();  // arrows in flight (arrows of a discarded match no longer count)
     static std::vector<std::shared_ptr<KSArrow>> arrowsInFlight();
-    // Forget every arrow in flight and the flight timer (tests start clean).
+    // Forget every arrow in flight and the flight timer (tests start clean; call it after RunLoop::reset()).
     static void resetForTests();
+    // Whether the shared flight timer has been started.
+    static bool isRunning();
 
     const std::string& color() const { return color_; }
     void setColor(const std::string& c) { color_ = c; }
@@ -48,8 +49,12 @@ public:
     // Heading of a velocity: atan(vy / vx), plus π when vx < 0; 0 for a zero velocity.
     static float heading(platform::Point velocity);
 
+    // The match the arrow was loosed in.
+    const KSMatchLink& match() const { return match_; }
+
 private:
-    void comeToRest();
+    void leaveFlight();
+    void reportRestIfLast();
 
     float power_ = 0;
     float angle_ = 0;
@@ -60,6 +65,7 @@ private:
     int flyId_ = 0;
     int counter_ = 0;
     bool flying_ = false;
-    // The match the arrow was loosed in; its end-of-shot report and camera calls go there only.
-    std::weak_ptr<KSGameView> game_;
+    // The match the arrow was loosed in; its targets, its camera and the end-of-shot report are that match's
+    // only, so an arrow of a discarded match never touches the next one.
+    KSMatchLink match_;
 };

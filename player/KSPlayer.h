@@ -69,9 +69,18 @@ public:
     const std::vector<std::shared_ptr<platform::Image>>& animationImages() const { return animationImages_; }
     int shownFrameIndex() const { return shownFrame_; }  // the entry of animationImages the bow shows
 
+    // The bow's transform for an aim angle: turned by the angle and pushed forward along its own axis.
+    platform::AffineTransform bowPose(float angle) const;
+    // The sequence number of the run loop's newest timer when this figure last loosed an arrow.
+    unsigned long long releaseSequence() const { return releaseSequence_; }
+
 private:
     void buildSprites();
     void showFrame(int index);
+    // The bow frames of the current colour: at creation always the bow art, on reload that of bowType.
+    void loadBowFrames(bool reload);
+    void poseArm(platform::ImageView& upper, platform::ImageView& lower, platform::Point shoulder,
+                 platform::Point hand, float bend);
 
     float power_ = 0;
     float angle_ = 0;
@@ -89,9 +98,8 @@ private:
     std::shared_ptr<platform::ImageView> lowerRightArmView_;
     std::shared_ptr<platform::ImageView> shadow_;
     std::vector<std::shared_ptr<platform::Image>> animationImages_;
-    std::string bowTypeOfFrames_ = "bow";
     int shownFrame_ = 0;
     std::string bowType_ = "bow";
-    // Counts the shots this figure has loosed, so that an aim handed over before a release is dropped.
-    unsigned shots_ = 0;
+    // An aim hand-over scheduled before the figure's last release belongs to an aim already shot: it is dropped.
+    unsigned long long releaseSequence_ = 0;
 };
