@@ -29,4 +29,12 @@ public:
     std::shared_ptr<platform::ImageView> homescreen_;
     std::shared_ptr<platform::ImageView> aboutscreen_;
     platform::Rect humanVhuman_, humanVcomputer_, practice_, about_;
+
+    // The mode fade whose end starts a match: the newest tap on a mode. An earlier fade that the newer one
+    // replaced, or a fade that ends after the menu came back, starts nothing.
+    std::string pendingFade_;
+
+private:
+    void startFade(const std::string& animationId);
+    void startMatch(const std::string& animationId);
 };

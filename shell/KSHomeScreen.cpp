@@ -1,0 +1,186 @@
+#include "shell/KSHomeScreen.h"
+
+#include "match/KSGameView.h"
+#include "shell/KestrinAppDelegate.h"
+#include "sound/KSSoundManager.h"
+
+using platform::ImageView;
+using platform::Rect;
+using platform::View;
+
+namespace {
+
+// The one home screen lives as long as the program.
+std::shared_ptr<KSHomeScreen> homeScreen;
+
+const Rect kAboutCloseArea(433, 5, 37, 37);
+
+const char* const kTwoPlayersFade = "humanvhuman-fade";
+const char* const kComputerFade = "humanvcomputer-fade";
+const char* const kPracticeFade = "practice-fade";
+const char* const kAboutFade = "about-fade";
+
+std::shared_ptr<ImageView> cloudAt(const std::string& path, float x, float y) {
+    auto cloud = ImageView::create(path);
+    Rect f = cloud->frame();
+    cloud->setFrame(Rect(x, y, f.width(), f.height()));
+    return cloud;
+}
+
+}  // namespace
+
+KSHomeScreen::KSHomeScreen(Rect frame) : View(frame) {}
+
+std::shared_ptr<KSHomeScreen> KSHomeScreen::create(Rect frame) {
+    auto screen = std::make_shared<KSHomeScreen>(frame);
+    screen->rootView_ = View::create(Rect(0, 0, 480, 320));
+    // The loading picture sits beneath the menu and shows through while the menu fades out.
+    screen->addSubview(ImageView::create("loading.png"));
+
+    auto background = ImageView::create("home_screen/homescreenbg.jpg");
+    background->setBackgroundColor(platform::Color::clear());
+    screen->rootView_->addSubview(background);
+
+    screen->homescreen_ = ImageView::create("home_screen/home-screen.png");
+    screen->aboutscreen_ = ImageView::create("home_screen/about.png");
+    screen->aboutscreen_->setHidden(true);
+    screen->aboutscreen_->setBackgroundColor(platform::Color::clear());
+    screen->rootView_->addSubview(screen->homescreen_);
+
+    screen->cloud1_ = cloudAt("home_screen/cloud01.png", 29, 24);
+    screen->cloud2_ = cloudAt("home_screen/cloud02.png", 200, 56);
+    screen->cloud3_ = cloudAt("home_screen/cloud03.png", 300, 45);
+    screen->rootView_->addSubview(screen->cloud1_);
+    screen->rootView_->addSubview(screen->cloud2_);
+    screen->rootView_->addSubview(screen->cloud3_);
+
+    screen->title_ = ImageView::create("home_screen/title.png");
+    screen->title_->setFrame(Rect(142, 15, 196, 74));
+    screen->rootView_->addSubview(screen->title_);
+
+    screen->rootView_->addSubview(screen->aboutscreen_);
+    screen->addSubview(screen->rootView_);
+
+    screen->humanVhuman_ = Rect(156, 113, 168, 31);
+    screen->humanVcomputer_ = Rect(156, 163, 168, 31);
+    screen->practice_ = Rect(156, 212, 168, 31);
+    screen->about_ = Rect(156, 261, 168, 31);
+
+    // The clouds drift for the life of the program, behind a match as well.
+    platform::Timer::scheduled(0.05, screen, &KSHomeScreen::updateClouds, {}, true);
+
+    screen->becomeFirstResponder();
+    homeScreen = screen;
+    return screen;
+}
+
+std::shared_ptr<KSHomeScreen> KSHomeScreen::sharedInstance() {
+    return homeScreen;
+}
+
+void KSHomeScreen::touchesEnded(const platform::TouchSet& touches) {
+    if (touches.empty()) return;
+    platform::Point location = touches.anyObject().locationInView(this);
+    std::weak_ptr<KSHomeScreen> weakSelf = std::static_pointer_cast<KSHomeScreen>(shared_from_this());
+
+    if (!aboutscreen_->isHidden() && platform::rectContainsPoint(kAboutCloseArea, location)) {
+        View::beginAnimations(kAboutFade);
+        View::setAnimationDelegate(weakSelf, [weakSelf](const std::string& name, bool finished, void* context) {
+            if (auto self = weakSelf.lock()) self->animationFinished(name, finished, context);
+        });
+        homescreen_->setAlpha(1);
+        title_->setAlpha(1);
+        aboutscreen_->setAlpha(0);
+        aboutscreen_->setHidden(true);
+        View::commitAnimations();
+    }
+
+    // The menu areas answer while the about screen shows too.
+    if (platform::rectContainsPoint(humanVhuman_, location)) startFade(kTwoPlayersFade);
+    if (platform::rectContainsPoint(humanVcomputer_, location)) startFade(kComputerFade);
+    if (platform::rectContainsPoint(practice_, location)) startFade(kPracticeFade);
+    if (platform::rectContainsPoint(about_, location)) {
+        aboutscreen_->setAlpha(0);
+        aboutscreen_->setHidden(false);
+        View::beginAnimations(kAboutFade);
+        title_->setAlpha(0);
+        homescreen_->setAlpha(0);
+        aboutscreen_->setAlpha(1);
+        View::commitAnimations();
+    }
+}
+
+void KSHomeScreen::startFade(const std::string& animationId) {
+    std::weak_ptr<KSHomeScreen> weakSelf = std::static_pointer_cast<KSHomeScreen>(shared_from_this());
+    pendingFade_ = animationId;
+    View::beginAnimations(animationId);
+    View::setAnimationDelegate(weakSelf, [weakSelf](const std::string& name, bool finished, void* context) {
+        if (auto self = weakSelf.lock()) self->animationFinished(name, finished, context);
+    });
+    rootView_->setAlpha(0);
+    View::commitAnimations();
+}
+
+void KSHomeScreen::animationFinished(const std::string& animationId, bool, void*) {
+    if (animationId == kTwoPlayersFade || animationId == kComputerFade || animationId == kPracticeFade) {
+        startMatch(animationId);
+    }
+}
+
+void KSHomeScreen::startMatch(const std::string& animationId) {
+    // A second tap during a fade replaces the first fade, whose end still arrives: only the newest fade
+    // starts a match, and only while the menu is what the root view shows, so the root view never holds
+    // two screens.
+    if (animationId != pendingFade_) return;
+    auto root = KestrinAppDelegate::shared().rootView();
+    if (!root || superview() != root.get()) return;
+    pendingFade_.clear();
+
+    auto self = shared_from_this();
+    auto match = KSGameView::create(Rect(0, 0, 480, 320));
+    removeFromSuperview();
+    root->addSubview(match);
+    match->becomeFirstResponder();
+    match->load();
+    if (animationId == kTwoPlayersFade) {
+        match->addPlayer();
+        match->showHealth();
+    } else if (animationId == kComputerFade) {
+        match->addPlayer();
+        match->enableAI();
+        match->showHealth();
+    } else {
+        match->addTarget();
+    }
+}
+
+void KSHomeScreen::takeBackControl() {
+    auto self = shared_from_this();
+    KSSoundManager::stopAllSounds();
+    // A fade still under way belongs to the menu that is being left behind.
+    pendingFade_.clear();
+    auto root = KestrinAppDelegate::shared().rootView();
+    if (root) {
+        if (!root->subviews().empty()) {
+            // Hold the match until it has left the tree; it goes when this call returns.
+            auto match = root->subviews().front();
+            match->removeFromSuperview();
+        }
+        root->addSubview(self);
+    }
+    becomeFirstResponder();
+    rootView_->setAlpha(1);
+}
+
+void KSHomeScreen::updateClouds() {
+    const std::pair<ImageView*, float> clouds[] = {{cloud1_.get(), 0.5f}, {cloud2_.get(), 0.75f}, {cloud3_.get(), 0.25f}};
+    for (const auto& [cloud, step] : clouds) {
+        Rect f = cloud->frame();
+        if (f.x() < 480) {
+            cloud->setFrame(Rect(f.x() + step, f.y(), f.width(), f.height()));
+        } else {
+            // Just outside the left edge, to drift in again.
+            cloud->setFrame(Rect(-f.width(), f.y(), f.width(), f.height()));
+        }
+    }
+}

@@ -1,0 +1,31 @@
+#include "shell/KestrinAppDelegate.h"
+
+#include "shell/KSHomeScreen.h"
+#include "sound/KSSoundManager.h"
+
+KestrinAppDelegate& KestrinAppDelegate::shared() {
+    static KestrinAppDelegate delegate;
+    return delegate;
+}
+
+std::shared_ptr<platform::Window> KestrinAppDelegate::launch() {
+    window_ = platform::Window::create();
+    viewController_ = std::make_shared<KestrinViewController>();
+    applicationDidFinishLaunching();
+    return window_;
+}
+
+void KestrinAppDelegate::applicationDidFinishLaunching() {
+    // Sounds first: the first match plays its ambience as soon as its scene is built.
+    KSSoundManager::init();
+    // There is no status bar to hide on a desktop.
+    auto homeScreen = KSHomeScreen::create(platform::Rect(0, 0, 480, 320));
+    rootView_ = platform::View::create(platform::Rect(0, 0, 480, 320));
+    rootView_->addSubview(homeScreen);
+    if (viewController_) viewController_->setView(rootView_);
+    if (window_) {
+        window_->addSubview(rootView_);
+        window_->makeKeyWindow();
+        window_->setHidden(false);
+    }
+}

@@ -1,0 +1,25 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/App.h"
+#include "shell/KestrinAppDelegate.h"
+#include "shell/StateLine.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    platform::ParsedCommandLine parsed = platform::parseCommandLine(args);
+    if (parsed.exitStatus >= 0) {
+        // --help and --version answer on standard output; a bad command line complains on standard error.
+        std::FILE* out = parsed.exitStatus == 0 ? stdout : stderr;
+        std::fputs(parsed.output.c_str(), out);
+        if (!parsed.output.empty() && parsed.output.back() != '\n') std::fputc('\n', out);
+        std::fflush(out);
+        return parsed.exitStatus;
+    }
+
+    platform::GameHooks hooks;
+    hooks.launch = [] { return KestrinAppDelegate::shared().launch(); };
+    hooks.stateJson = stateLineJson;
+    return platform::runApplication(parsed.options, hooks);
+}
