@@ -68,6 +68,9 @@ public:
     int timer() const { return timer_; }
     float startx() const { return startx_; }
     float starty() const { return starty_; }
+    // The mode for the state line: "practice" once a target is added, "computer" against the computer,
+    // otherwise "two".
+    std::string mode() const;
 
     // The match's views and state, in declaration order. Public so that the state line, screenshots and
     // tests can read them; only the match writes them.
@@ -105,6 +108,8 @@ public:
     int timer_ = 0;
 
 private:
+    std::shared_ptr<KSGameView> self();
+    void hideAimMarks();
     void beginAim(const platform::TouchSet& touches);
     void moveAim(const platform::TouchSet& touches);
     void endAim(const platform::TouchSet& touches);
@@ -113,4 +118,5 @@ private:
     // Timers this match scheduled; they are invalidated when the match goes.
     std::vector<std::weak_ptr<platform::Timer>> ownTimers_;
     void keep(const std::shared_ptr<platform::Timer>& t);
+    bool targetAdded_ = false;
 };

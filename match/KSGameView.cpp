@@ -1,0 +1,228 @@
+// The match scene: the world with its layers, the screen-fixed strips and marks, the figures and the target.
+
+#include "match/KSGameView.h"
+
+#include <algorithm>
+
+#include "flight/KSTarget.h"
+#include "overlay/KSOptionsScreen.h"
+#include "player/KSPlayer.h"
+#include "platform/Support.h"
+#include "sound/KSSoundManager.h"
+
+using platform::AffineTransform;
+using platform::Color;
+using platform::ImageView;
+using platform::Label;
+using platform::Rect;
+using platform::Timer;
+using platform::View;
+
+namespace {
+// Held weakly: the root view owns the match, and a match that has left the screen must be free to go.
+std::weak_ptr<KSGameView> currentGame_;
+
+// 2^-31, which turns a draw of platform::random() into a fraction in [0, 1).
+constexpr float kRandomScale = 4.656612873077393e-10f;
+
+void styleLabel(Label& label, float size) {
+    label.setFont("Marker Felt", size);
+    label.setShadowColor(Color::white());
+    label.setShadowOffset({0, 1});
+    label.setTextAlignment(platform::TextAlignment::Center);
+    label.setBackgroundColor(Color::clear());
+}
+}  // namespace
+
+std::shared_ptr<KSGameView> KSGameView::create(Rect frame) { return std::make_shared<KSGameView>(frame); }
+
+KSGameView::KSGameView(Rect frame) : View(frame) {}
+
+KSGameView::~KSGameView() {
+    // A match that is gone must not be reached by anything it scheduled: the clock, the hand-overs to its
+    // figures, the computer's steps and shot, the overlay's closing.
+    for (auto& weak : ownTimers_)
+        if (auto t = weak.lock()) t->invalidate();
+}
+
+std::shared_ptr<KSGameView> KSGameView::currentGame() { return currentGame_.lock(); }
+
+std::shared_ptr<KSGameView> KSGameView::self() { return std::static_pointer_cast<KSGameView>(shared_from_this()); }
+
+void KSGameView::keep(const std::shared_ptr<Timer>& t) {
+    // Each aim move schedules a hand-over, so fired timers are dropped here to keep the list short.
+    std::erase_if(ownTimers_, [](const std::weak_ptr<Timer>& w) {
+        auto live = w.lock();
+        return !live || !live->isValid();
+    });
+    ownTimers_.push_back(t);
+}
+
+std::string KSGameView::mode() const {
+    if (targetAdded_) return "practice";
+    if (againstComp_) return "computer";
+    return "two";
+}
+
+void KSGameView::load() {
+    currentGame_ = self();
+    setExclusiveTouch(true);
+    becomeFirstResponder();
+    setFrame(Rect(0, 0, 480, 320));
+    setBackgroundColor(Color::white());
+
+    targets_.clear();
+    KSPlayer::initNewGame();
+
+    startLineNubView_ = ImageView::create("circle.png");
+    endLineNumbView_ = View::create(Rect(0, 0, 10, 10));
+    lineView_ = View::create(Rect(0, 0, 100, 1));
+    // The aim line is shaped by its transform alone, which acts about this centre.
+    lineView_->setCenter({0, 2.5f});
+
+    angleLabel_ = Label::create(Rect(20, 20, 50, 50));
+    powerLabel_ = Label::create(Rect(20, 20, 50, 50));
+
+    // Taller than wide on purpose; it never clips, so what lies beyond x 320 is still drawn.
+    controlsView_ = View::create(Rect(0, 0, 320, 480));
+    gameView_ = View::create(Rect(0, 0, 5000, 800));
+    targetsView_ = View::create(Rect(0, 0, 5000, 800));
+    players_ = View::create(Rect(0, 0, 5000, 800));
+
+    auto red = KSPlayer::create(Rect(190, 150, 80, 145), "red");
+    players_->addSubview(red);
+    targets_.push_back(red);
+
+    // The overlay must exist before the ambience starts: the sound manager reads its volume from it.
+    optionsScreen_ = KSOptionsScreen::create(Rect(0, 0, 480, 320));
+
+    ground_ = View::create(Rect(0, 265.5f, 5000, 305));
+    sky_ = View::create(Rect(0, -1250, 5000, 1517));
+    arrows_ = View::create(Rect(0, 0, 5000, 1517));
+    healthView_ = View::create(Rect(0, 290, 480, 30));
+
+    redHealth_ = ImageView::create("health/health_bounds.png");
+    redHealthBar_ = ImageView::create("health/health_red_middle.png");
+    redHealthLeftCap_ = ImageView::create("health/health_red_tips.png");
+    redHealthRightCap_ = ImageView::create("health/health_red_tips.png");
+    blueHealth_ = ImageView::create("health/health_bounds.png");
+    blueHealthBar_ = ImageView::create("health/health_blue_middle.png");
+    blueHealthLeftCap_ = ImageView::create("health/health_blue_tip.png");
+    blueHealthRightCap_ = ImageView::create("health/health_blue_tip.png");
+    redHealth_->setFrame(Rect(5, 7, 192, 15));
+    redHealthLeftCap_->setFrame(Rect(5, 7, 5, 14));
+    redHealthBar_->setFrame(Rect(10, 7, 182, 14));
+    redHealthRightCap_->setFrame(Rect(192, 7, 5, 14));
+    redHealthRightCap_->setTransform(AffineTransform::makeScale(-1, 1));
+    blueHealth_->setFrame(Rect(283, 7, 192, 15));
+    blueHealthLeftCap_->setFrame(Rect(283, 7, 5, 14));
+    blueHealthBar_->setFrame(Rect(288, 7, 182, 14));
+    blueHealthRightCap_->setFrame(Rect(470, 7, 5, 14));
+    blueHealthRightCap_->setTransform(AffineTransform::makeScale(-1, 1));
+
+    // Built leftwards from the blue outline: the label covers the gap x 197 to 283 between the two bars.
+    time_ = Label::create(Rect(283, 7, -86, 16));
+    time_->setText("23:59");
+    styleLabel(*time_, 16);
+
+    healthView_->addSubview(redHealthLeftCap_);
+    healthView_->addSubview(redHealthRightCap_);
+    healthView_->addSubview(blueHealthLeftCap_);
+    healthView_->addSubview(blueHealthRightCap_);
+    healthView_->addSubview(redHealthBar_);
+    healthView_->addSubview(blueHealthBar_);
+    healthView_->addSubview(redHealth_);
+    healthView_->addSubview(blueHealth_);
+    healthView_->addSubview(time_);
+    healthView_->setHidden(true);
+
+    sun_ = ImageView::create("sunwithcloud.png");
+    sun_->setFrame(Rect(12, 30, 221, 123));
+    auto moon = ImageView::create("moon.png");
+    moon->setFrame(Rect(500, -1100, moon->frame().width(), moon->frame().height()));
+
+    pausedView_ = View::create(Rect(0, 0, 480, 320));
+
+    gameView_->setBackgroundColor(Color::clear());
+    startLineNubView_->setBackgroundColor(Color::clear());
+    lineView_->setBackgroundColor(Color::black());
+    endLineNumbView_->setBackgroundColor(Color::clear());
+    styleLabel(*angleLabel_, 12);
+    styleLabel(*powerLabel_, 12);
+    ground_->setBackgroundColor(Color::clear());
+
+    // Thirteen tiles, each overlapping the next by a point, reach well past both ends of the field so that a
+    // camera beyond them still shows backdrop.
+    for (int i = -6; i <= 6; ++i) {
+        const float x = static_cast<float>(i * 959.0);
+        auto skyTile = ImageView::create("background.jpg");
+        skyTile->setFrame(Rect(x, 0, 960, 1517));
+        sky_->addSubview(skyTile);
+        auto groundTile = ImageView::create("background_bottom.jpg");
+        groundTile->setFrame(Rect(x, 0, 960, 305));
+        ground_->addSubview(groundTile);
+    }
+
+    startLineNubView_->setHidden(true);
+    lineView_->setHidden(true);
+    endLineNumbView_->setHidden(true);
+    angleLabel_->setHidden(true);
+    powerLabel_->setHidden(true);
+
+    controlsView_->addSubview(lineView_);
+    controlsView_->addSubview(startLineNubView_);
+    controlsView_->addSubview(endLineNumbView_);
+    controlsView_->addSubview(angleLabel_);
+    controlsView_->addSubview(powerLabel_);
+    controlsView_->addSubview(pausedView_);
+
+    gameView_->addSubview(sky_);
+    gameView_->addSubview(sun_);
+    gameView_->addSubview(moon);
+    gameView_->addSubview(targetsView_);
+    gameView_->addSubview(arrows_);
+    gameView_->addSubview(ground_);
+    gameView_->addSubview(players_);
+
+    controlsView_->addSubview(optionsScreen_);
+    optionsButton_ = ImageView::create("options/optionsbutton.png");
+    const platform::Size button = optionsButton_->frame().size;
+    optionsButton_->setFrame(Rect(470 - button.width, 5, button.width, button.height));
+    controlsView_->addSubview(optionsButton_);
+    optionsScreen_->setHidden(true);
+
+    addSubview(gameView_);
+    addSubview(healthView_);
+    addSubview(controlsView_);
+
+    keep(Timer::scheduled(1.0, self(), &KSGameView::update, {}, true));
+
+    KSSoundManager::playSoundWithId("light-wind-and-birds-loop");
+}
+
+void KSGameView::addPlayer() {
+    const int r = platform::random();
+    const float x = static_cast<float>(r) * kRandomScale * 1000.0f + 2520.0f;
+    auto blue = KSPlayer::create(Rect(x, 150, 80, 145), "blue");
+
+    // A tenth of a second later the blue figure turns towards the red one, without animating.
+    keep(Timer::scheduled(0.1, blue, &KSPlayer::setPowerAndAngle, platform::UserInfo{0.0f, 3.1415927f, false}));
+
+    players_->addSubview(blue);
+    targets_.push_back(blue);
+}
+
+void KSGameView::addTarget() {
+    auto back = ImageView::create("target_back.png");
+    const platform::Size backSize = back->frame().size;
+    auto target = KSTarget::create(Rect(1500, 150, 100, 150));
+    const Rect face = target->frame();
+    back->setFrame(Rect(face.x() + face.width() + 3.5f, face.y(), backSize.width, backSize.height));
+
+    // The face lies behind the arrow layer and the back piece in front of it, so a struck arrow shows on the
+    // face and disappears behind the back.
+    players_->addSubview(back);
+    targetsView_->addSubview(target);
+    targets_.push_back(target);
+    targetAdded_ = true;
+}

@@ -1,0 +1,45 @@
+// The computer opponent: always the same power and an elevation drawn from a narrow band, shown as a swing of
+// the bow in ten steps, then the shot.
+
+#include <cmath>
+#include <numbers>
+
+#include "match/KSGameView.h"
+#include "platform/Support.h"
+#include "player/KSPlayer.h"
+
+using platform::Timer;
+
+void KSGameView::opponentsMove() {
+    constexpr double pi = std::numbers::pi;
+    opponentsMove_ = true;
+    auto figure = KSPlayer::currentPlayer();
+    opponent_ = figure;
+    targetPower_ = 280;
+    // The figure keeps one and a half times the power it was handed.
+    oldPower_ = figure ? static_cast<float>(static_cast<double>(figure->power()) * 2 / 3) : 0;
+    const float u = static_cast<float>(platform::random()) * 4.656612873077393e-10f;
+    targetAngle_ = static_cast<float>(pi * (1.12 + 0.05 * u));
+    oldAngle_ = figure ? figure->angle() : 0;
+    // Unwrapped so that the bow swings the short way round.
+    if (static_cast<double>(targetAngle_ - oldAngle_) > pi) oldAngle_ = static_cast<float>(oldAngle_ + 2 * pi);
+    if (static_cast<double>(targetAngle_ - oldAngle_) < -pi) oldAngle_ = static_cast<float>(oldAngle_ - 2 * pi);
+    targetAnimation_ = 0;
+    keep(Timer::scheduled(0.1, self(), &KSGameView::updateOpponent, {}, true));
+}
+
+void KSGameView::updateOpponent(Timer& timer) {
+    opponentsMove_ = true;
+    targetAnimation_ = static_cast<float>(targetAnimation_ + 0.1);
+    // Summed in float the progress passes 1 at the tenth step, so every move has exactly ten.
+    if (targetAnimation_ > 1.0f) {
+        timer.invalidate();
+        keep(Timer::scheduled(0.5, self(), &KSGameView::fireArrow));
+    }
+    const double t = targetAnimation_;
+    const double s = 1 - t;
+    const float angle = static_cast<float>(oldAngle_ * s + (targetAnimation_ * targetAngle_));
+    const float power = static_cast<float>(s * oldPower_ + (targetAnimation_ * targetPower_));
+    if (auto figure = opponent_.lock())
+        keep(Timer::scheduled(0.1, figure, &KSPlayer::setPowerAndAngle, platform::UserInfo{power, angle, true}));
+}
