@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -47,12 +48,15 @@ public:
     // From a resource path: a missing picture gives an empty image view (0, 0, 0, 0) and one log line.
     static std::shared_ptr<ImageView> create(const std::string& path);
     static std::shared_ptr<ImageView> create(std::shared_ptr<Image> image);
+    // No picture: an empty view. (A bare nullptr would otherwise match both forms above.)
+    static std::shared_ptr<ImageView> create(std::nullptr_t);
 
     explicit ImageView(std::shared_ptr<Image> image);
     const std::shared_ptr<Image>& image() const { return image_; }
     // Keeps the frame and stretches the new picture to it.
     void setImage(std::shared_ptr<Image> image);
     void setImage(const std::string& path);
+    void setImage(std::nullptr_t);
 
 private:
     std::shared_ptr<Image> image_;

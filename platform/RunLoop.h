@@ -26,6 +26,7 @@ private:
 using UserInfo = std::vector<Number>;
 
 class Timer;
+struct AnimationGroup;
 
 // The one run loop of the program. It never reads a clock by itself: whoever drives it (the window with
 // real time, the headless driver and the tests with virtual time) calls advanceTo().
@@ -47,17 +48,31 @@ public:
     // Forget every timer and animation and set the clock (tests start from a clean loop).
     void reset(double t = 0);
 
-    // Bookkeeping used by Timer; game code schedules through Timer.
+    // Bookkeeping used by Timer and the animation engine; game code schedules through Timer and View.
     void add(const std::shared_ptr<Timer>& timer);
+    void addAnimationEnd(const std::shared_ptr<AnimationGroup>& group);  // due at group->due
     size_t timerCount() const;  // valid scheduled timers
     // The scheduling number of the newest timer: a timer whose seq_ is not above a number read earlier was
     // scheduled before that moment.
     unsigned long long lastSequence() const { return sequence_; }
 
 private:
+    // One due item: a timer's next firing or the end of an animation block. Items made stale by invalidation,
+    // a reschedule or an early end stay in the heap and are skipped when they come up.
+    struct Entry {
+        double due = 0;
+        unsigned long long order = 0;
+        std::shared_ptr<Timer> timer;
+        std::shared_ptr<AnimationGroup> group;
+    };
+    void push(Entry entry);
+    Entry pop();
+    bool isStale(const Entry& entry) const;
+
     double now_ = 0;
     unsigned long long sequence_ = 0;
-    std::vector<std::shared_ptr<Timer>> timers_;
+    unsigned long long epoch_ = 0;  // counts resets, so that a reset inside a callback ends the advance
+    std::vector<Entry> queue_;      // a min-heap on (due, order)
     friend class Timer;
 };
 
@@ -99,7 +114,8 @@ public:
     }
 
     void invalidate();
-    bool isValid() const { return valid_; }
+    // False once invalidated, fired (one-shot) or once its target is gone.
+    bool isValid() const { return valid_ && !(hasTarget_ && target_.expired()); }
     const UserInfo& userInfo() const { return userInfo_; }
     double interval() const { return interval_; }
     bool repeats() const { return repeats_; }

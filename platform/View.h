@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,9 @@ public:
 
     // Animation blocks. Inside a block, frame, centre, bounds, transform and alpha take their new values at once
     // and are shown gliding from what was on screen. Outside a block a change cancels that property's animation.
-    // Blocks nest; the outermost commit starts them. Default duration 0.2 s, ease in and out.
+    // Blocks nest: a change belongs to the innermost open block, whose settings it takes, and starts gliding at
+    // that block's commit. Default duration 0.2 s, ease in and out. A block that changed nothing still calls its
+    // did-stop after its delay and duration.
     static void beginAnimations(const std::string& name, void* context = nullptr);
     static void setAnimationDuration(double seconds);
     static void setAnimationDelay(double seconds);
@@ -132,10 +135,8 @@ public:
     static void setNeedsDisplayGlobal();
     void setNeedsDisplay() { setNeedsDisplayGlobal(); }
 
-    // Animation state of the four animatable properties, for the animation engine.
-    struct Track;
+    // Animation state of the four animatable properties (platform/Animation.h).
     struct Tracks;
-    Tracks& tracks();
 
 protected:
     Rect bounds_;
@@ -149,6 +150,18 @@ protected:
     std::vector<Ptr> subviews_;
     View* superview_ = nullptr;
     std::unique_ptr<Tracks> tracks_;
+
+private:
+    Tracks& ensureTracks();
+    // A point of this view's own space in its parent's space, and back.
+    Point toParent(Point p) const;
+    Point fromParent(Point p) const;
+    Point toRoot(Point p) const;
+    Point fromRoot(Point p) const;
+
+    // The frame last set while the transform was the identity, so that reading it back gives exactly what was
+    // set rather than a value rebuilt from the centre with rounding.
+    std::optional<Rect> exactFrame_;
 };
 
 // Makes a view of any View subclass, for classes constructed with a frame.

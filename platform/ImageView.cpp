@@ -1,0 +1,28 @@
+#include "platform/Image.h"
+
+namespace platform {
+
+std::shared_ptr<ImageView> ImageView::create(const std::string& path) {
+    // Image::named logs a picture that cannot be loaded; the view is then empty and the game goes on.
+    return create(Image::named(path));
+}
+
+std::shared_ptr<ImageView> ImageView::create(std::shared_ptr<Image> image) {
+    return std::make_shared<ImageView>(std::move(image));
+}
+
+std::shared_ptr<ImageView> ImageView::create(std::nullptr_t) { return create(std::shared_ptr<Image>()); }
+
+ImageView::ImageView(std::shared_ptr<Image> image)
+    : View(image ? Rect(Point{0, 0}, image->size()) : Rect()), image_(std::move(image)) {}
+
+void ImageView::setImage(std::shared_ptr<Image> image) {
+    image_ = std::move(image);
+    setNeedsDisplay();
+}
+
+void ImageView::setImage(std::nullptr_t) { setImage(std::shared_ptr<Image>()); }
+
+void ImageView::setImage(const std::string& path) { setImage(Image::named(path)); }
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+#include "platform/RunLoop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Animation.h"
+
+namespace platform {
+
+namespace {
+
+// Clocks advanced by repeated steps of 0.0125 s drift from start + n × interval by a few ulps; a due time this
+// close to the target counts as reached, so such a step neither misses nor doubles a slot.
+constexpr double kTolerance = 1e-9;
+
+// A repeating timer of interval 0 would fire forever within one advance.
+constexpr double kMinimumRepeatInterval = 1e-4;
+
+bool later(const auto& x, const auto& y) { return x.due > y.due || (x.due == y.due && x.order > y.order); }
+
+}  // namespace
+
+RunLoop& RunLoop::main() {
+    static RunLoop loop;
+    return loop;
+}
+
+void RunLoop::push(Entry entry) {
+    queue_.push_back(std::move(entry));
+    std::push_heap(queue_.begin(), queue_.end(), [](const Entry& x, const Entry& y) { return later(x, y); });
+}
+
+RunLoop::Entry RunLoop::pop() {
+    std::pop_heap(queue_.begin(), queue_.end(), [](const Entry& x, const Entry& y) { return later(x, y); });
+    Entry entry = std::move(queue_.back());
+    queue_.pop_back();
+    return entry;
+}
+
+bool RunLoop::isStale(const Entry& entry) const {
+    if (entry.group) return entry.group->fired || entry.due != entry.group->due;
+    const Timer& timer = *entry.timer;
+    return !timer.valid_ || entry.due != timer.fireDate_ || (timer.hasTarget_ && timer.target_.expired());
+}
+
+void RunLoop::add(const std::shared_ptr<Timer>& timer) {
+    timer->seq_ = ++sequence_;
+    push({timer->fireDate_, timer->seq_, timer, nullptr});
+}
+
+void RunLoop::addAnimationEnd(const std::shared_ptr<AnimationGroup>& group) {
+    if (group->seq == 0) group->seq = ++sequence_;
+    push({group->due, group->seq, nullptr, group});
+}
+
+size_t RunLoop::timerCount() const {
+    return static_cast<size_t>(std::count_if(queue_.begin(), queue_.end(),
+                                             [this](const Entry& e) { return e.timer && !isStale(e); }));
+}
+
+std::optional<double> RunLoop::nextDeadline() const {
+    std::optional<double> earliest;
+    for (const Entry& e : queue_)
+        if (!isStale(e) && (!earliest || e.due < *earliest)) earliest = e.due;
+    return earliest;
+}
+
+void RunLoop::advanceTo(double t) {
+    if (t < now_) return;
+    const unsigned long long epoch = epoch_;
+    while (!queue_.empty() && queue_.front().due <= t + kTolerance) {
+        Entry entry = pop();
+        if (entry.group) {
+            if (isStale(entry)) continue;
+            now_ = std::clamp(entry.due, now_, t);
+            animation::groupEnded(entry.group);
+        } else {
+            Timer& timer = *entry.timer;
+            if (timer.valid_ && timer.hasTarget_ && timer.target_.expired()) timer.valid_ = false;
+            if (isStale(entry)) continue;
+            now_ = std::clamp(entry.due, now_, t);
+            if (timer.repeats_) {
+                // The next slot after t: a timer that fell behind fires once now and skips the slots it missed.
+                unsigned long long slot = timer.n_ + 1;
+                unsigned long long next = slot + 1;
+                double behind = std::floor((t + kTolerance - timer.start_) / timer.interval_) + 1;
+                if (behind > static_cast<double>(next)) next = static_cast<unsigned long long>(behind);
+                while (timer.start_ + static_cast<double>(next) * timer.interval_ <= t + kTolerance) ++next;
+                timer.n_ = next - 1;
+                timer.fireDate_ = timer.start_ + static_cast<double>(next) * timer.interval_;
+                if (timer.action_) timer.action_(timer);
+                if (epoch != epoch_) return;
+                if (timer.valid_) push({timer.fireDate_, timer.seq_, entry.timer, nullptr});
+            } else {
+                if (timer.action_) timer.action_(timer);
+                if (epoch != epoch_) return;
+                timer.valid_ = false;
+            }
+        }
+        if (epoch != epoch_) return;
+    }
+    now_ = t;
+}
+
+void RunLoop::reset(double t) {
+    std::vector<Entry> dropped;
+    dropped.swap(queue_);
+    ++epoch_;
+    now_ = t;
+    for (Entry& e : dropped) {
+        if (e.timer) e.timer->valid_ = false;
+        if (e.group) e.group->fired = true;
+    }
+    animation::resetBlocks();
+    // Destroying the dropped timers' actions may destroy views; the loop is already clean by then.
+    dropped.clear();
+}
+
+std::shared_ptr<Timer> Timer::scheduled(double interval, std::weak_ptr<const void> target, Action action,
+                                        UserInfo userInfo, bool repeats) {
+    auto timer = scheduledForClass(interval, std::move(action), std::move(userInfo), repeats);
+    // The timer went into the loop before its target was set; nothing ran in between.
+    timer->hasTarget_ = true;
+    timer->target_ = std::move(target);
+    return timer;
+}
+
+std::shared_ptr<Timer> Timer::scheduledForClass(double interval, Action action, UserInfo userInfo, bool repeats) {
+    auto timer = std::make_shared<Timer>();
+    RunLoop& loop = RunLoop::main();
+    if (!(interval >= 0)) interval = 0;
+    if (repeats) interval = std::max(interval, kMinimumRepeatInterval);
+    timer->interval_ = interval;
+    timer->start_ = loop.now();
+    timer->fireDate_ = loop.now() + interval;
+    timer->repeats_ = repeats;
+    timer->action_ = std::move(action);
+    timer->userInfo_ = std::move(userInfo);
+    loop.add(timer);
+    return timer;
+}
+
+void Timer::invalidate() { valid_ = false; }
+
+}  // namespace platform
