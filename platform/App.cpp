@@ -1,0 +1,644 @@
+#include "platform/App.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/AudioPlayer.h"
+#include "platform/Image.h"
+#include "platform/RendererInternal.h"
+#include "platform/RunLoop.h"
+#include "platform/Support.h"
+
+namespace platform {
+
+namespace {
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+// Whole decimal numbers only: no sign, no spaces, no trailing text.
+bool parseUnsigned(const std::string& s, unsigned long long& out) {
+    if (s.empty() || s.size() > 20 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    out = std::strtoull(s.c_str(), &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+bool parseNumber(const std::string& s, double& out) {
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(s.c_str(), &end);
+    return errno == 0 && end && *end == '\0' && std::isfinite(out);
+}
+
+std::string fmt(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+    return buf;
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "usage: kestrin [options]\n"
+           "  --headless            run without a window or sound, on virtual time, as fast as it goes\n"
+           "  --script FILE         play the touches and commands of FILE\n"
+           "  --record FILE         write this run's touches to FILE as a script that --script plays back\n"
+           "  --quit-after SECONDS  quit at that time from launch (virtual time when headless)\n"
+           "  --seed N              seed the random numbers (otherwise taken from the clock)\n"
+           "  --scale N             window size, or screenshot size when headless, as N times 480 x 320 (1 to 6)\n"
+           "  --fullscreen          fill the screen\n"
+           "  --mute                play no sound\n"
+           "  --data DIR            load pictures and sounds from DIR\n"
+           "  --help                print this help and exit\n"
+           "  --version             print the version and exit\n";
+}
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
+    ParsedCommandLine result;
+    auto fail = [&result](const std::string& message) {
+        result.exitStatus = 2;
+        result.output = "kestrin: " + message + "\nTry 'kestrin --help' for the options.\n";
+        return result;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            if (size_t eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
+        auto flag = [&](bool& field) {
+            if (inlineValue) return false;
+            field = true;
+            return true;
+        };
+        // The value of an option: after '=' or the next argument.
+        auto value = [&](std::string& out) {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" && !inlineValue) {
+            result.exitStatus = 0;
+            result.output = usageText();
+            return result;
+        } else if (arg == "--version" && !inlineValue) {
+            result.exitStatus = 0;
+            result.output = std::string("kestrin ") + KESTRIN_VERSION + "\n";
+            return result;
+        } else if (arg == "--headless" || arg == "--fullscreen" || arg == "--mute") {
+            bool& field = arg == "--headless"     ? result.options.headless
+                          : arg == "--fullscreen" ? result.options.fullscreen
+                                                  : result.options.mute;
+            if (!flag(field)) return fail(arg + " takes no value");
+        } else if (arg == "--script" || arg == "--record" || arg == "--data") {
+            if (!value(v) || v.empty()) return fail(arg + " needs a file name");
+            if (arg == "--script") result.options.script = v;
+            else if (arg == "--record") result.options.record = v;
+            else result.options.dataDir = v;
+        } else if (arg == "--quit-after") {
+            double t = 0;
+            if (!value(v)) return fail("--quit-after needs a number of seconds");
+            if (!parseNumber(v, t)) return fail("--quit-after: '" + v + "' is not a number of seconds");
+            if (t < 0) return fail("--quit-after: '" + v + "' is negative");
+            result.options.quitAfter = t;
+        } else if (arg == "--seed") {
+            unsigned long long n = 0;
+            if (!value(v)) return fail("--seed needs a number");
+            if (!parseUnsigned(v, n)) return fail("--seed: '" + v + "' is not a whole number of zero or more");
+            result.options.seed = n;
+        } else if (arg == "--scale") {
+            unsigned long long n = 0;
+            if (!value(v)) return fail("--scale needs a number from 1 to 6");
+            if (!parseUnsigned(v, n)) return fail("--scale: '" + v + "' is not a whole number");
+            if (n < 1 || n > 6) return fail("--scale: " + v + " is out of range (1 to 6)");
+            result.options.scale = static_cast<int>(n);
+        } else if (arg.rfind("-", 0) == 0) {
+            return fail("unknown option '" + args[i] + "'");
+        } else {
+            return fail("unexpected argument '" + arg + "'");
+        }
+    }
+    return result;
+}
+
+std::optional<Script> parseScript(const std::string& text, std::string& error) {
+    Script script;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    bool seenContent = false;
+    double lastTime = 0;
+    auto fail = [&](const std::string& what) -> std::optional<Script> {
+        error = "script:" + std::to_string(lineNo) + ": " + what;
+        return std::nullopt;
+    };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        std::string line = trim(raw.substr(0, raw.find('#')));
+        if (line.empty()) continue;
+        std::vector<std::string> w = words(line);
+        if (w[0] == "seed") {
+            if (seenContent) return fail("'seed' may only be the first line");
+            unsigned long long n = 0;
+            if (w.size() != 2 || !parseUnsigned(w[1], n)) return fail("'seed' needs one whole number");
+            script.seed = n;
+            seenContent = true;
+            continue;
+        }
+        seenContent = true;
+        ScriptEvent ev;
+        ev.line = lineNo;
+        if (!parseNumber(w[0], ev.time)) return fail("'" + w[0] + "' is not a time in seconds");
+        if (ev.time < 0) return fail("the time " + w[0] + " is negative");
+        if (ev.time < lastTime) return fail("the time " + w[0] + " is earlier than the line before");
+        if (w.size() < 2) return fail("a command is missing after the time");
+        const std::string& cmd = w[1];
+        if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "tap") {
+            ev.kind = cmd == "down"   ? ScriptEvent::Kind::Down
+                      : cmd == "move" ? ScriptEvent::Kind::Move
+                      : cmd == "up"   ? ScriptEvent::Kind::Up
+                                      : ScriptEvent::Kind::Tap;
+            double x = 0, y = 0;
+            if (w.size() != 4 || !parseNumber(w[2], x) || !parseNumber(w[3], y))
+                return fail("'" + cmd + "' needs two numbers, x and y");
+            ev.point = {static_cast<float>(x), static_cast<float>(y)};
+        } else if (cmd == "state" || cmd == "quit") {
+            ev.kind = cmd == "state" ? ScriptEvent::Kind::State : ScriptEvent::Kind::Quit;
+            if (w.size() != 2) return fail("'" + cmd + "' takes nothing after it");
+        } else if (cmd == "screenshot") {
+            ev.kind = ScriptEvent::Kind::Screenshot;
+            // The file name is the rest of the line, so that it may hold spaces.
+            size_t at = line.find("screenshot") + std::string("screenshot").size();
+            ev.file = trim(line.substr(at));
+            if (ev.file.empty()) return fail("'screenshot' needs a file name");
+        } else {
+            return fail("unknown command '" + cmd + "'");
+        }
+        lastTime = ev.time;
+        script.events.push_back(std::move(ev));
+    }
+    return script;
+}
+
+namespace {
+
+// Writes the touches of a run as script lines, flushed one by one so that a run that is killed still leaves a
+// usable script.
+class Recorder {
+public:
+    bool open(const std::string& path, unsigned long long seed) {
+        file_ = std::fopen(path.c_str(), "w");
+        if (!file_) return false;
+        std::fprintf(file_, "seed %llu\n", seed);
+        std::fflush(file_);
+        return true;
+    }
+    ~Recorder() {
+        if (file_) std::fclose(file_);
+    }
+    void touch(double t, const char* kind, Point p) {
+        if (!file_) return;
+        std::fprintf(file_, "%s %s %.2f %.2f\n", fmt(t).c_str(), kind, p.x, p.y);
+        std::fflush(file_);
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+std::string resourceFolder(const Options& options, const std::string& exeDir) {
+    std::error_code ec;
+    if (options.dataDir) return *options.dataDir;
+    if (std::filesystem::is_directory(KESTRIN_RESOURCE_DIR, ec)) return KESTRIN_RESOURCE_DIR;
+    if (std::filesystem::is_directory(KESTRIN_INSTALLED_RESOURCE_DIR, ec)) return KESTRIN_INSTALLED_RESOURCE_DIR;
+    return exeDir + "/../share/kestrin/resources";
+}
+
+std::string executableDir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return ".";
+    return exe.parent_path().string();
+}
+
+void printState(const GameHooks& hooks) {
+    std::string json = hooks.stateJson ? hooks.stateJson() : "{\"time\": " + fmt(RunLoop::main().now()) + "}";
+    std::fputs(("state " + json + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void takeScreenshot(const Window& window, int scale, const std::string& path) {
+    Pixmap shot = renderOffscreen(window, scale);
+    if (!shot.savePNG(path)) log("screenshot: cannot write %@", path);
+}
+
+int runHeadless(const Options& options, const Script& script, Window& window, const GameHooks& hooks,
+                Recorder& recorder) {
+    RunLoop& loop = RunLoop::main();
+    const int shotScale = options.scale > 0 ? options.scale : 1;
+    for (const ScriptEvent& ev : script.events) {
+        if (options.quitAfter && ev.time > *options.quitAfter) break;
+        loop.advanceTo(ev.time);
+        switch (ev.kind) {
+            case ScriptEvent::Kind::Down:
+                recorder.touch(ev.time, "down", ev.point);
+                window.sendTouchBegan(ev.point);
+                break;
+            case ScriptEvent::Kind::Move:
+                recorder.touch(ev.time, "move", ev.point);
+                window.sendTouchMoved(ev.point);
+                break;
+            case ScriptEvent::Kind::Up:
+                recorder.touch(ev.time, "up", ev.point);
+                window.sendTouchEnded(ev.point);
+                break;
+            case ScriptEvent::Kind::Tap:
+                recorder.touch(ev.time, "tap", ev.point);
+                window.sendTouchBegan(ev.point);
+                window.sendTouchEnded(ev.point);
+                break;
+            case ScriptEvent::Kind::State:
+                printState(hooks);
+                break;
+            case ScriptEvent::Kind::Screenshot:
+                takeScreenshot(window, shotScale, ev.file);
+                break;
+            case ScriptEvent::Kind::Quit:
+                return 0;
+        }
+    }
+    if (options.quitAfter) loop.advanceTo(*options.quitAfter);
+    return 0;
+}
+
+// The window: the logical screen letterboxed into it, real time, touches from the mouse and fingers.
+class WindowDriver {
+public:
+    WindowDriver(const Options& options, const GameHooks& hooks, Recorder& recorder)
+        : options_(options), hooks_(hooks), recorder_(recorder) {}
+    ~WindowDriver() {
+        scene_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+
+    // Creates the window and its renderer; false (and a message on stderr) when there is no display.
+    bool open() {
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return noDisplay();
+        int k = options_.scale;
+        if (k <= 0) {
+            SDL_Rect usable{0, 0, 480, 320};
+            if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+            k = 1;
+            while (480 * (k + 1) <= usable.w * 0.85 && 320 * (k + 1) <= usable.h * 0.85) ++k;
+        }
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ = SDL_CreateWindow("Kestrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 480 * k, 320 * k, flags);
+        if (!window_) return noDisplay();
+        SDL_SetWindowMinimumSize(window_, 240, 160);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) return noDisplay();
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        scene_ = std::make_unique<render::SceneRenderer>(renderer_);
+        layout();
+        return true;
+    }
+
+    // The scale the pictures should be chosen for.
+    int pictureScale() const { return std::clamp(static_cast<int>(std::ceil(scale_ - 0.01f)), 1, 3); }
+
+    int run(Window& root, const Script& script) {
+        RunLoop& loop = RunLoop::main();
+        const auto start = std::chrono::steady_clock::now();
+        auto seconds = [start] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        size_t nextEvent = 0;
+        bool redraw = true;
+        double lastFrame = -1;
+        for (;;) {
+            double now = seconds();
+            if (options_.quitAfter && now >= *options_.quitAfter) {
+                loop.advanceTo(*options_.quitAfter);
+                return 0;
+            }
+            // A script in a window plays on real time, as it would have been recorded.
+            while (nextEvent < script.events.size() && script.events[nextEvent].time <= now) {
+                const ScriptEvent& ev = script.events[nextEvent++];
+                loop.advanceTo(ev.time);
+                if (!scripted(root, ev)) return 0;
+            }
+            loop.advanceTo(now);
+
+            bool animating = anyAnimating(root);
+            if (redraw || View::needsDisplay() || animating) {
+                draw(root);
+                redraw = false;
+                lastFrame = seconds();
+            }
+
+            // Sleep until the next thing is due: an event, a timer, the next frame of an animation, the next
+            // script line or the quit time. An idle game waits here without using the processor.
+            double wake = 1e18;
+            if (auto d = loop.nextDeadline()) wake = std::min(wake, *d);
+            if (animating || View::needsDisplay()) wake = std::min(wake, vsync_ ? now : lastFrame + 1.0 / 60);
+            if (nextEvent < script.events.size()) wake = std::min(wake, script.events[nextEvent].time);
+            if (options_.quitAfter) wake = std::min(wake, *options_.quitAfter);
+            double waitMs = (wake - seconds()) * 1000.0;
+            SDL_Event e;
+            bool got;
+            if (waitMs <= 0) got = SDL_PollEvent(&e);
+            else got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min(waitMs, 1.0e6)) + 1);
+            while (got) {
+                double t = seconds();
+                loop.advanceTo(t);
+                switch (handle(root, e, t)) {
+                    case Outcome::Quit: return 0;
+                    case Outcome::Redraw: redraw = true; break;
+                    case Outcome::None: break;
+                }
+                got = SDL_PollEvent(&e);
+            }
+        }
+    }
+
+private:
+    enum class Outcome { None, Redraw, Quit };
+
+    bool noDisplay() {
+        std::fprintf(stderr,
+                     "kestrin: there is no display to open a window on (%s).\n"
+                     "Use --headless to run without a window.\n",
+                     SDL_GetError());
+        return false;
+    }
+
+    static bool anyAnimating(const View& v) {
+        if (v.isAnimating()) return true;
+        for (const auto& c : v.subviews())
+            if (anyAnimating(*c)) return true;
+        return false;
+    }
+
+    void layout() {
+        int pw = 0, ph = 0;
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        pixelsPerWindowUnit_ = ww > 0 ? static_cast<float>(pw) / ww : 1.f;
+        outW_ = pw;
+        outH_ = ph;
+        scale_ = std::max(0.01f, std::min(pw / Window::kWidth, ph / Window::kHeight));
+        box_.w = static_cast<int>(std::lround(Window::kWidth * scale_));
+        box_.h = static_cast<int>(std::lround(Window::kHeight * scale_));
+        box_.x = (pw - box_.w) / 2;
+        box_.y = (ph - box_.h) / 2;
+    }
+
+    void draw(Window& root) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        // Nothing is clipped inside the screen, but the black bars beside it stay black.
+        SDL_RenderSetClipRect(renderer_, &box_);
+        scene_->draw(root, scale_, static_cast<float>(box_.x), static_cast<float>(box_.y), box_);
+        SDL_RenderPresent(renderer_);
+        View::clearNeedsDisplay();
+    }
+
+    // Window pixels to screen points; nullopt outside the letterboxed screen.
+    std::optional<Point> toScreen(float px, float py) const {
+        Point p{(px - box_.x) / scale_, (py - box_.y) / scale_};
+        if (p.x < 0 || p.y < 0 || p.x >= Window::kWidth || p.y >= Window::kHeight) return std::nullopt;
+        return p;
+    }
+    Point toScreenUnclamped(float px, float py) const { return {(px - box_.x) / scale_, (py - box_.y) / scale_}; }
+
+    // One pointer at a time: the mouse (-1) or one finger.
+    void began(Window& root, long long pointer, float px, float py, double t) {
+        if (active_) return;
+        auto p = toScreen(px, py);
+        if (!p) return;
+        active_ = pointer;
+        recorder_.touch(t, "down", *p);
+        root.sendTouchBegan(*p);
+    }
+    void moved(Window& root, long long pointer, float px, float py, double t) {
+        if (active_ != pointer) return;
+        Point p = toScreenUnclamped(px, py);
+        recorder_.touch(t, "move", p);
+        root.sendTouchMoved(p);
+    }
+    void ended(Window& root, long long pointer, float px, float py, double t) {
+        if (active_ != pointer) return;
+        active_.reset();
+        Point p = toScreenUnclamped(px, py);
+        recorder_.touch(t, "up", p);
+        root.sendTouchEnded(p);
+    }
+
+    Outcome handle(Window& root, const SDL_Event& e, double t) {
+        const float k = pixelsPerWindowUnit_;
+        switch (e.type) {
+            case SDL_QUIT:
+                return Outcome::Quit;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) return Outcome::Quit;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                    layout();
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN)
+                    return Outcome::Redraw;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && active_) {
+                    active_.reset();
+                    root.sendTouchCancelled();
+                }
+                return Outcome::None;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                scene_ = std::make_unique<render::SceneRenderer>(renderer_);
+                return Outcome::Redraw;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                    began(root, -1, e.button.x * k, e.button.y * k, t);
+                return Outcome::None;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+                    moved(root, -1, e.motion.x * k, e.motion.y * k, t);
+                return Outcome::None;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                    ended(root, -1, e.button.x * k, e.button.y * k, t);
+                return Outcome::None;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // Finger positions come normalised to the window.
+                float px = e.tfinger.x * outW_, py = e.tfinger.y * outH_;
+                long long id = static_cast<long long>(e.tfinger.fingerId) & 0x7fffffffffffffffLL;
+                if (e.type == SDL_FINGERDOWN) began(root, id, px, py, t);
+                else if (e.type == SDL_FINGERMOTION) moved(root, id, px, py, t);
+                else ended(root, id, px, py, t);
+                return Outcome::None;
+            }
+            default:
+                return Outcome::None;
+        }
+    }
+
+    // Plays one script line in the window. False for a quit line.
+    bool scripted(Window& root, const ScriptEvent& ev) {
+        switch (ev.kind) {
+            case ScriptEvent::Kind::Down: root.sendTouchBegan(ev.point); break;
+            case ScriptEvent::Kind::Move: root.sendTouchMoved(ev.point); break;
+            case ScriptEvent::Kind::Up: root.sendTouchEnded(ev.point); break;
+            case ScriptEvent::Kind::Tap:
+                root.sendTouchBegan(ev.point);
+                root.sendTouchEnded(ev.point);
+                break;
+            case ScriptEvent::Kind::State: printState(hooks_); break;
+            case ScriptEvent::Kind::Screenshot: takeScreenshot(root, pictureScale(), ev.file); break;
+            case ScriptEvent::Kind::Quit: return false;
+        }
+        return true;
+    }
+
+    const Options& options_;
+    const GameHooks& hooks_;
+    Recorder& recorder_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<render::SceneRenderer> scene_;
+    bool vsync_ = false;
+    float scale_ = 1;
+    float pixelsPerWindowUnit_ = 1;
+    int outW_ = 480, outH_ = 320;
+    SDL_Rect box_{0, 0, 480, 320};
+    std::optional<long long> active_;
+};
+
+}  // namespace
+
+int runApplication(const Options& options, const GameHooks& hooks) {
+    // Everything that can be wrong with the input is found before anything starts.
+    Script script;
+    if (options.script) {
+        std::ifstream in(*options.script, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "kestrin: cannot read the script '%s'\n", options.script->c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        auto parsed = parseScript(text.str(), error);
+        if (!parsed) {
+            std::fprintf(stderr, "kestrin: %s: %s\n", options.script->c_str(), error.c_str());
+            return 2;
+        }
+        script = std::move(*parsed);
+    }
+    std::string data = resourceFolder(options, executableDir());
+    {
+        std::error_code ec;
+        if (options.dataDir && !std::filesystem::is_directory(data, ec)) {
+            std::fprintf(stderr, "kestrin: --data: '%s' is not a folder\n", data.c_str());
+            return 2;
+        }
+    }
+    Bundle::setResourceDirectory(data);
+
+    unsigned long long seed = options.seed       ? *options.seed
+                              : script.seed      ? *script.seed
+                                                 : static_cast<unsigned long long>(
+                                                  std::chrono::system_clock::now().time_since_epoch().count()) %
+                                                  2147483647ULL;
+    seedRandom(seed);
+
+    Recorder recorder;
+    if (options.record && !recorder.open(*options.record, seed)) {
+        std::fprintf(stderr, "kestrin: --record: cannot write '%s'\n", options.record->c_str());
+        return 2;
+    }
+
+    if (SDL_Init(0) != 0) {
+        std::fprintf(stderr, "kestrin: SDL cannot start: %s\n", SDL_GetError());
+        return 1;
+    }
+    IMG_Init(IMG_INIT_PNG);
+
+    int status = 0;
+    {
+        std::unique_ptr<WindowDriver> driver;
+        if (!options.headless) {
+            driver = std::make_unique<WindowDriver>(options, hooks, recorder);
+            if (!driver->open()) {
+                driver.reset();
+                IMG_Quit();
+                SDL_Quit();
+                return 1;
+            }
+        }
+        Audio::init(options.mute || options.headless);
+        Image::setPreferredScale(driver ? driver->pictureScale() : (options.scale > 0 ? options.scale : 1));
+        RunLoop::main().reset(0);
+
+        std::shared_ptr<Window> window = hooks.launch ? hooks.launch() : nullptr;
+        if (!window) window = Window::create();
+
+        status = driver ? driver->run(*window, script) : runHeadless(options, script, *window, hooks, recorder);
+        window.reset();
+        RunLoop::main().reset(RunLoop::main().now());
+        driver.reset();
+    }
+    Image::clearCache();
+    render::shutdown();
+    Audio::shutdown();
+    IMG_Quit();
+    SDL_Quit();
+    return status;
+}
+
+}  // namespace platform

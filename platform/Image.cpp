@@ -1,0 +1,151 @@
+#include "platform/Image.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/RendererInternal.h"
+#include "platform/Support.h"
+
+namespace platform {
+
+namespace {
+
+int gPreferredScale = 1;
+
+std::map<std::string, std::shared_ptr<Image>>& cache() {
+    static std::map<std::string, std::shared_ptr<Image>> images;
+    return images;
+}
+
+bool isFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// "dir/name.png" with scale 2 becomes "dir/name@2x.png".
+std::string scaledName(const std::string& path, int scale) {
+    if (scale == 1) return path;
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+    return path.substr(0, dot) + "@" + std::to_string(scale) + "x" + path.substr(dot);
+}
+
+}  // namespace
+
+namespace render {
+
+SDL_Surface* preparePicture(SDL_Surface* source) {
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return nullptr;
+    const int w = argb->w, h = argb->h;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w + 2 * kBorder, h + 2 * kBorder, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) {
+        SDL_FreeSurface(argb);
+        return nullptr;
+    }
+    const int ow = out->w, oh = out->h;
+    std::vector<uint32_t> px(static_cast<size_t>(ow) * oh, 0);
+    SDL_LockSurface(argb);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&px[static_cast<size_t>(y + kBorder) * ow + kBorder],
+                    static_cast<const uint8_t*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch, w * 4u);
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+
+    // Fully transparent pixels take the average colour of their visible neighbours, so that a renderer blending
+    // neighbouring texels mixes in the edge's own colour rather than black.
+    std::vector<uint32_t> bled = px;
+    for (int y = 0; y < oh; ++y) {
+        for (int x = 0; x < ow; ++x) {
+            if (px[static_cast<size_t>(y) * ow + x] >> 24) continue;
+            unsigned r = 0, g = 0, b = 0, n = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= ow || ny >= oh) continue;
+                    uint32_t p = px[static_cast<size_t>(ny) * ow + nx];
+                    if (!(p >> 24)) continue;
+                    r += (p >> 16) & 0xff;
+                    g += (p >> 8) & 0xff;
+                    b += p & 0xff;
+                    ++n;
+                }
+            }
+            if (n) bled[static_cast<size_t>(y) * ow + x] = ((r / n) << 16) | ((g / n) << 8) | (b / n);
+        }
+    }
+    SDL_LockSurface(out);
+    for (int y = 0; y < oh; ++y)
+        std::memcpy(static_cast<uint8_t*>(out->pixels) + static_cast<size_t>(y) * out->pitch,
+                    &bled[static_cast<size_t>(y) * ow], ow * 4u);
+    SDL_UnlockSurface(out);
+    return out;
+}
+
+}  // namespace render
+
+Image::Image(std::string path, void* surface, int pixelWidth, int pixelHeight, int scale)
+    : path_(std::move(path)),
+      surface_(surface),
+      pixelWidth_(pixelWidth),
+      pixelHeight_(pixelHeight),
+      scale_(std::max(1, scale)),
+      size_{static_cast<float>(pixelWidth) / std::max(1, scale), static_cast<float>(pixelHeight) / std::max(1, scale)} {}
+
+Image::~Image() {
+    if (surface_) SDL_FreeSurface(static_cast<SDL_Surface*>(surface_));
+}
+
+std::shared_ptr<Image> Image::named(const std::string& path) {
+    auto& images = cache();
+    if (auto it = images.find(path); it != images.end()) return it->second;
+
+    std::optional<std::string> full = Bundle::resolve(path);
+    if (!full) {
+        log("image not found: %@", path);
+        return nullptr;
+    }
+    std::string base = *full;
+    // A name without a type is a PNG picture, as the game names most of its pictures.
+    if (std::filesystem::path(path).extension().empty()) base += ".png";
+
+    // The sharpest file not above the preferred scale; failing that, any file there is.
+    std::vector<int> order;
+    for (int s = gPreferredScale; s >= 1; --s) order.push_back(s);
+    for (int s = gPreferredScale + 1; s <= 3; ++s) order.push_back(s);
+    for (int s : order) {
+        std::string file = scaledName(base, s);
+        if (!isFile(file)) continue;
+        SDL_Surface* decoded = IMG_Load(file.c_str());
+        if (!decoded) continue;
+        SDL_Surface* prepared = render::preparePicture(decoded);
+        int w = decoded->w, h = decoded->h;
+        SDL_FreeSurface(decoded);
+        if (!prepared) continue;
+        auto image = std::make_shared<Image>(path, prepared, w, h, s);
+        images[path] = image;
+        return image;
+    }
+    log("image not found: %@", path);
+    return nullptr;
+}
+
+void Image::setPreferredScale(int scale) {
+    scale = std::clamp(scale, 1, 3);
+    if (scale != gPreferredScale) clearCache();
+    gPreferredScale = scale;
+}
+
+int Image::preferredScale() { return gPreferredScale; }
+
+void Image::clearCache() { cache().clear(); }
+
+}  // namespace platform

@@ -1,0 +1,292 @@
+// Draws view trees with SDL's renderer: into the window (see App.cpp) or into an offscreen surface.
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "platform/Image.h"
+#include "platform/Label.h"
+#include "platform/RendererInternal.h"
+#include "platform/Window.h"
+
+namespace platform {
+
+namespace render {
+
+namespace {
+
+// first, then second.
+AffineTransform then(const AffineTransform& f, const AffineTransform& s) {
+    return {s.a * f.a + s.c * f.b,         s.b * f.a + s.d * f.b,         s.a * f.c + s.c * f.d,
+            s.b * f.c + s.d * f.d,         s.a * f.tx + s.c * f.ty + s.tx, s.b * f.tx + s.d * f.ty + s.ty};
+}
+
+SDL_FPoint map(const AffineTransform& m, float x, float y) {
+    return {m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty};
+}
+
+Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
+SDL_Color toSDL(Color c, float alpha) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)}; }
+
+// How many points of the texture's own size each border texel stands for, so a bordered texture covers r exactly
+// with its inner pixels.
+Rect withBorder(const Rect& r, int innerWidth, int innerHeight) {
+    float ex = innerWidth > 0 ? r.size.width / innerWidth * kBorder : 0;
+    float ey = innerHeight > 0 ? r.size.height / innerHeight * kBorder : 0;
+    return Rect(r.origin.x - ex, r.origin.y - ey, r.size.width + 2 * ex, r.size.height + 2 * ey);
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& [key, e] : images_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto& [key, e] : texts_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+}
+
+void SceneRenderer::draw(const View& root, float scale, float originX, float originY, const SDL_Rect& viewport) {
+    ++frame_;
+    drawn_ = skipped_ = 0;
+    viewport_ = viewport;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    AffineTransform toPixels{scale, 0, 0, scale, originX, originY};
+    drawView(root, toPixels, 1.f);
+    sweep();
+}
+
+void SceneRenderer::drawView(const View& view, const AffineTransform& parent, float parentAlpha) {
+    if (view.isHidden()) return;
+    const float alpha = parentAlpha * view.presentationAlpha();
+    if (alpha <= 0) return;
+
+    // A point q of the view maps into its parent as centre + T(q − centre of bounds).
+    const Rect bounds = view.presentationBounds();
+    const Point center = view.presentationCenter();
+    const AffineTransform t = view.presentationTransform();
+    const Point bc = bounds.center();
+    AffineTransform local{t.a,
+                          t.b,
+                          t.c,
+                          t.d,
+                          center.x + t.tx - (t.a * bc.x + t.c * bc.y),
+                          center.y + t.ty - (t.b * bc.x + t.d * bc.y)};
+    const AffineTransform m = then(local, parent);
+
+    if (view.backgroundColor().a > 0) quad(m, bounds, nullptr, toSDL(view.backgroundColor(), alpha));
+    if (auto* imageView = dynamic_cast<const ImageView*>(&view)) {
+        if (const auto& image = imageView->image()) {
+            // The texture is made only for pictures that show: a tile far off screen costs nothing.
+            Rect r = withBorder(bounds, image->pixelWidth(), image->pixelHeight());
+            SDL_Color tint{255, 255, 255, channel(alpha)};
+            if (!quad(m, r, nullptr, tint, true)) quad(m, r, textureFor(image), tint);
+        }
+    } else if (auto* label = dynamic_cast<const Label*>(&view)) {
+        drawLabel(*label, m, alpha, bounds);
+    }
+    for (const auto& child : view.subviews()) drawView(*child, m, alpha);
+}
+
+bool SceneRenderer::quad(const AffineTransform& m, const Rect& r, SDL_Texture* texture, SDL_Color color,
+                         bool cullOnly) {
+    const float x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    SDL_FPoint p[4] = {map(m, x0, y0), map(m, x1, y0), map(m, x1, y1), map(m, x0, y1)};
+    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (const auto& q : p) {
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    if (maxX <= viewport_.x || maxY <= viewport_.y || minX >= viewport_.x + viewport_.w ||
+        minY >= viewport_.y + viewport_.h || maxX - minX <= 0 || maxY - minY <= 0) {
+        ++skipped_;
+        return true;
+    }
+    if (cullOnly) return false;
+    // The picture's first texel row starts at r's top left whatever the sign of its width and height.
+    SDL_Vertex v[4] = {{p[0], color, {0, 0}}, {p[1], color, {1, 0}}, {p[2], color, {1, 1}}, {p[3], color, {0, 1}}};
+    if (r.size.width < 0) std::swap(v[0].tex_coord, v[1].tex_coord), std::swap(v[2].tex_coord, v[3].tex_coord);
+    if (r.size.height < 0) std::swap(v[0].tex_coord, v[3].tex_coord), std::swap(v[1].tex_coord, v[2].tex_coord);
+    static const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+    ++drawn_;
+    return true;
+}
+
+SDL_Texture* SceneRenderer::textureFor(const std::shared_ptr<Image>& image) {
+    auto it = images_.find(image.get());
+    if (it != images_.end()) {
+        if (it->second.image.lock() == image) return it->second.texture;
+        // Another picture now lives at that address: the old texture belonged to a picture that is gone.
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        images_.erase(it);
+    }
+    SDL_Texture* texture = nullptr;
+    if (auto* surface = static_cast<SDL_Surface*>(image->surface())) {
+        texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        if (texture) {
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        }
+    }
+    images_[image.get()] = ImageEntry{image, texture};
+    return texture;
+}
+
+const SceneRenderer::TextEntry* SceneRenderer::textFor(const Label& label, int pixelSize) {
+    std::string key = label.fontFamily() + '\x1f' + std::to_string(pixelSize) + '\x1f' + label.text();
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        TextEntry e;
+        if (SDL_Surface* s = rasteriseText(label.text(), label.fontFamily(), pixelSize)) {
+            e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+            e.width = s->w - 2 * kBorder;
+            e.height = s->h - 2 * kBorder;
+            SDL_FreeSurface(s);
+            if (e.texture) {
+                SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+            }
+        }
+        it = texts_.emplace(std::move(key), e).first;
+    }
+    it->second.lastUsed = frame_;
+    return &it->second;
+}
+
+void SceneRenderer::drawLabel(const Label& label, const AffineTransform& m, float alpha, const Rect& bounds) {
+    if (label.text().empty() || label.fontSize() <= 0) return;
+    // Rasterised at the pixels the label covers on this output, so text stays sharp at every window size.
+    const float pixelsPerPoint = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(label.fontSize() * pixelsPerPoint)));
+    const TextEntry* text = textFor(label, pixelSize);
+    if (!text || !text->texture) return;
+    const float pointsPerPixel = label.fontSize() / pixelSize;
+    const float w = text->width * pointsPerPixel, h = text->height * pointsPerPixel;
+    float x = bounds.minX();
+    if (label.textAlignment() == TextAlignment::Center) x = bounds.center().x - w / 2;
+    else if (label.textAlignment() == TextAlignment::Right) x = bounds.maxX() - w;
+    float y = bounds.center().y - h / 2;
+    // An upright label lands on whole pixels, so its glyphs are copied texel for pixel.
+    if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
+        x = (std::round(m.a * x + m.tx) - m.tx) / m.a;
+        y = (std::round(m.d * y + m.ty) - m.ty) / m.d;
+    }
+    const Rect inner(x, y, w, h);
+    const Rect r = withBorder(inner, text->width, text->height);
+    const Color shadow = label.shadowColor();
+    if (shadow.a > 0) {
+        const Size off = label.shadowOffset();
+        Rect s(r.origin.x + off.width, r.origin.y + off.height, r.size.width, r.size.height);
+        quad(m, s, text->texture, toSDL(shadow, alpha));
+    }
+    quad(m, r, text->texture, toSDL(label.textColor(), alpha));
+}
+
+void SceneRenderer::sweep() {
+    // Readouts change their text all the time; textures not drawn for a while are let go.
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frame_ - it->second.lastUsed > 120) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (frame_ % 64 == 0) {
+        for (auto it = images_.begin(); it != images_.end();) {
+            if (it->second.image.expired()) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = images_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+namespace {
+
+struct OffscreenTarget {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<SceneRenderer> scene;
+};
+
+std::map<int, OffscreenTarget>& targets() {
+    static std::map<int, OffscreenTarget> t;
+    return t;
+}
+
+}  // namespace
+
+SDL_Surface* drawOffscreen(const View& root, int scale) {
+    scale = std::max(1, scale);
+    OffscreenTarget& t = targets()[scale];
+    if (!t.renderer) {
+        t.surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(Window::kWidth) * scale,
+                                                   static_cast<int>(Window::kHeight) * scale, 32,
+                                                   SDL_PIXELFORMAT_RGBA8888);
+        if (!t.surface) return nullptr;
+        t.renderer = SDL_CreateSoftwareRenderer(t.surface);
+        if (!t.renderer) {
+            SDL_FreeSurface(t.surface);
+            t.surface = nullptr;
+            return nullptr;
+        }
+        t.scene = std::make_unique<SceneRenderer>(t.renderer);
+    }
+    SDL_SetRenderDrawColor(t.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(t.renderer);
+    SDL_Rect viewport{0, 0, t.surface->w, t.surface->h};
+    t.scene->draw(root, static_cast<float>(scale), 0, 0, viewport);
+    SDL_RenderFlush(t.renderer);
+    return t.surface;
+}
+
+void shutdown() {
+    for (auto& [scale, t] : targets()) {
+        t.scene.reset();
+        if (t.renderer) SDL_DestroyRenderer(t.renderer);
+        if (t.surface) SDL_FreeSurface(t.surface);
+    }
+    targets().clear();
+    shutdownText();
+}
+
+}  // namespace render
+
+Pixmap renderOffscreen(const View& root, int scale) {
+    Pixmap out;
+    SDL_Surface* s = render::drawOffscreen(root, scale);
+    if (!s) return out;
+    out.width = s->w;
+    out.height = s->h;
+    out.pixels.resize(static_cast<size_t>(s->w) * s->h);
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(&out.pixels[static_cast<size_t>(y) * s->w],
+                    static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, s->w * 4u);
+    SDL_UnlockSurface(s);
+    return out;
+}
+
+bool Pixmap::savePNG(const std::string& path) const {
+    if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.data()), width, height, 32,
+                                                        width * 4, SDL_PIXELFORMAT_RGBA8888);
+    if (!s) return false;
+    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+#pragma once
+
+// Shared between the SDL-side files of the platform (pictures, text, renderer, window loop). Game code never
+// includes this header.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/Geometry.h"
+#include "platform/View.h"
+
+namespace platform {
+
+class Image;
+class Label;
+
+namespace render {
+
+// Every picture the renderer draws carries a transparent border of this many pixels on each side. SDL's software
+// renderer samples rotated triangles nearest-neighbour and never reaches the last texel row and column, so the
+// border is what it drops; the border's colour is bled in from the edge so that filtering renderers do not pull
+// black into the edge either.
+constexpr int kBorder = 1;
+
+// Converts any surface to straight-alpha ARGB8888 with the border above. The source is left untouched.
+SDL_Surface* preparePicture(SDL_Surface* source);
+
+// Rasterised text: white glyphs with straight alpha (tinted when drawn), with the border above. Null for an
+// empty text. The caller owns the surface.
+SDL_Surface* rasteriseText(const std::string& utf8, const std::string& family, int pixelSize);
+
+// The font file used for a family name (the family itself when installed, else a similar free font).
+std::string fontFileForFamily(const std::string& family);
+
+// Draws view trees into one SDL renderer, keeping that renderer's textures between frames.
+class SceneRenderer {
+public:
+    explicit SceneRenderer(SDL_Renderer* renderer);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Draws root with its top left at (originX, originY) pixels and `scale` pixels per point. Only the viewport
+    // (pixels) is considered visible: quads wholly outside it are skipped.
+    void draw(const View& root, float scale, float originX, float originY, const SDL_Rect& viewport);
+
+    SDL_Renderer* sdlRenderer() const { return renderer_; }
+    size_t cachedTextureCount() const { return images_.size() + texts_.size(); }
+    // Quads drawn and skipped by the last draw(), for tests and benchmarks.
+    int drawnQuads() const { return drawn_; }
+    int skippedQuads() const { return skipped_; }
+
+private:
+    struct ImageEntry {
+        std::weak_ptr<const Image> image;
+        SDL_Texture* texture = nullptr;
+    };
+    struct TextEntry {
+        SDL_Texture* texture = nullptr;
+        int width = 0;   // pixels, without the border
+        int height = 0;
+        unsigned long long lastUsed = 0;
+    };
+
+    void drawView(const View& view, const AffineTransform& parent, float parentAlpha);
+    SDL_Texture* textureFor(const std::shared_ptr<Image>& image);
+    const TextEntry* textFor(const Label& label, int pixelSize);
+    void drawLabel(const Label& label, const AffineTransform& m, float alpha, const Rect& bounds);
+    // Draws r mapped by m, or skips it when wholly outside the viewport. Returns true when done with it (drawn or
+    // skipped); with cullOnly it draws nothing and returns false for a quad that would show.
+    bool quad(const AffineTransform& m, const Rect& r, SDL_Texture* texture, SDL_Color color, bool cullOnly = false);
+    void sweep();
+
+    SDL_Renderer* renderer_;
+    SDL_Rect viewport_{};
+    std::unordered_map<const Image*, ImageEntry> images_;
+    std::unordered_map<std::string, TextEntry> texts_;
+    unsigned long long frame_ = 0;
+    int drawn_ = 0;
+    int skipped_ = 0;
+};
+
+// The offscreen target used by renderOffscreen, kept per scale so textures survive between frames. Draws root
+// and leaves the pixels in the returned surface (RGBA8888), valid until the next call at that scale.
+SDL_Surface* drawOffscreen(const View& root, int scale);
+
+// Frees the offscreen targets and the font cache (before SDL_Quit).
+void shutdown();
+void shutdownText();
+
+}  // namespace render
+}  // namespace platform
