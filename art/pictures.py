@@ -1,0 +1,811 @@
+#!/usr/bin/env python3
+"""Every picture of Kestrin, written as SVG from a few parametric templates.
+
+Run by art/render: `pictures.py OUTDIR` writes one SVG per picture into OUTDIR,
+mirroring the folder layout of resources/, plus a list file `pictures.txt`
+with one line per picture: "<relative path> <png|jpg|sprite> <background or ->".
+
+Only the Python standard library is used. Randomness (stars, grass blades,
+straw) comes from fixed seeds, so the output never changes unless this file does.
+"""
+import math
+import os
+import random
+import sys
+
+FONT = "Comic Neue"
+INK = "#2e2018"          # the outline colour shared by every drawn thing
+SKIN = "#f2c79a"
+SKIN_DARK = "#d9a273"
+WOOD = "#b07a42"
+WOOD_DARK = "#7a4f26"
+WOOD_LIGHT = "#d9a766"
+TROUSERS = "#4d4036"
+BOOT = "#5b3a22"
+
+# The five figure colours: one table, every coloured picture reads from it.
+PALETTE = {
+    "red":   {"main": "#d8463c", "dark": "#8e2620", "light": "#f4897c"},
+    "blue":  {"main": "#3d7fd3", "dark": "#214f8c", "light": "#86b6f0"},
+    "black": {"main": "#3b3b44", "dark": "#1a1a1f", "light": "#75757f"},
+    "brown": {"main": "#93602f", "dark": "#5a3716", "light": "#c18c57"},
+    "green": {"main": "#3f9d4b", "dark": "#21612a", "light": "#7fcb84"},
+}
+
+
+def svg(w, h, body, vb=None, px=None, defs=""):
+    """An SVG document of w x h points; px=(pw, ph) renders a stretched picture smaller."""
+    vw, vh = vb if vb else (w, h)
+    pw, ph = px if px else (w, h)
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{pw}" height="{ph}" '
+            f'viewBox="0 0 {vw} {vh}" preserveAspectRatio="none">'
+            f'<defs>{defs}</defs>{body}</svg>\n')
+
+
+def f(v):
+    return f"{v:.2f}".rstrip("0").rstrip(".")
+
+
+def text(x, y, s, size, fill="#fff", stroke=INK, sw=3, anchor="middle", weight="bold",
+         extra=""):
+    st = (f'stroke="{stroke}" stroke-width="{sw}" stroke-linejoin="round" paint-order="stroke" '
+          if stroke else "")
+    return (f'<text x="{f(x)}" y="{f(y)}" font-family="{FONT}" font-weight="{weight}" '
+            f'font-size="{size}" text-anchor="{anchor}" fill="{fill}" {st}{extra}>{s}</text>')
+
+
+def lingrad(gid, stops, x1=0, y1=0, x2=0, y2=1, units=""):
+    u = f' gradientUnits="{units}"' if units else ""
+    s = "".join(f'<stop offset="{o}" stop-color="{c}"' + (f' stop-opacity="{a}"' if a is not None else "")
+                + "/>" for o, c, a in [(t + (None,))[:3] for t in stops])
+    return f'<linearGradient id="{gid}" x1="{x1}" y1="{y1}" x2="{x2}" y2="{y2}"{u}>{s}</linearGradient>'
+
+
+BLUR = '<filter id="blur" x="-20%" y="-50%" width="140%" height="200%"><feGaussianBlur stdDeviation="{}"/></filter>'
+
+
+def periodic(x, period, terms):
+    """A smooth height that repeats every `period`: backdrop tiles join without a seam."""
+    return sum(a * math.sin(2 * math.pi * (k * x / period) + p) for k, a, p in terms)
+
+
+# ---------------------------------------------------------------- the figure
+
+def body_group(c):
+    """The archer facing right, 40 x 112: head in the top 27, shoulders at (12, 32) and (32, 32),
+    soles on y 110, feet centred on x 27 so both facings stand on the shadow."""
+    p = PALETTE[c]
+    o = f'stroke="{INK}" stroke-width="1.2" stroke-linejoin="round" stroke-linecap="round"'
+    return f'''
+<g {o}>
+  <path d="M4.5,24 L10.5,22.5 L13,58 L7,59.5 Z" fill="{WOOD_DARK}"/>
+  <path d="M5.2,24 L3,17 L7,21.5 Z M7.5,23 L6.5,15.5 L10,21.5 Z M9.5,22.7 L11,16 L11.5,22.5 Z" fill="{p['light']}"/>
+  <path d="M14,70 L23,70 L24.5,99 L16.5,99 Z" fill="{TROUSERS}"/>
+  <path d="M22,70 L31,70 L35.5,99 L27.5,99.5 Z" fill="{TROUSERS}"/>
+  <path d="M15.5,97 L25,97 L26,104 Q28,105 28,107.5 L28,110 L14.5,110 Z" fill="{BOOT}"/>
+  <path d="M27,97.5 L36,97 L36.5,103 Q39,104.5 39,107.5 L39,110 L26.5,110 Z" fill="{BOOT}"/>
+  <path d="M20.5,21 L27,21 L27,30 L20.5,30 Z" fill="{SKIN_DARK}"/>
+  <path d="M10,30 Q22,25.5 35,30 L37.5,46 L38.5,75 Q23,79.5 7,75 L8,46 Z" fill="{p['main']}"/>
+  <path d="M10,30 Q13,29 15,28.5 L13,76.5 Q10,76 7,75 L8,46 Z" fill="{p['dark']}" stroke="none" opacity="0.55"/>
+  <path d="M21,28 L26,36 L31,28" fill="none" stroke="{p['light']}" stroke-width="1.6"/>
+  <path d="M7.6,57 L38,57 L38.1,61.5 L7.5,61.5 Z" fill="{BOOT}"/>
+  <rect x="25" y="56.5" width="5" height="5.5" rx="1" fill="#e8c34a"/>
+  <path d="M7,75 Q23,79.5 38.5,75" fill="none"/>
+  <circle cx="23" cy="14" r="10.5" fill="{SKIN}"/>
+  <path d="M13,15 Q12,6 20,4.5 Q16,10 17,19 Q14,19 13,15 Z" fill="#6b4226"/>
+  <circle cx="18.5" cy="15.5" r="2.3" fill="{SKIN_DARK}"/>
+  <path d="M32.6,14.2 Q35.6,15.6 33.2,18" fill="{SKIN}"/>
+  <path d="M11.5,11 Q13,1.5 24,1.2 Q33,1.2 35.5,8.5 Q30,6.5 23,7.5 Q16,8.5 11.5,11 Z" fill="{p['main']}"/>
+  <path d="M14,7.5 Q9,4 3.5,1.5 Q8,6 14.5,9.5 Z" fill="{p['light']}" stroke-width="0.9"/>
+</g>
+<ellipse cx="28.6" cy="12.6" rx="1.25" ry="1.7" fill="{INK}"/>
+<path d="M26.6,9.6 L30.4,9.3" stroke="{INK}" stroke-width="0.9" stroke-linecap="round"/>
+<path d="M27.5,19.6 Q29.8,20.8 31.5,19" fill="none" stroke="{INK}" stroke-width="0.9" stroke-linecap="round"/>
+<circle cx="30.6" cy="17.2" r="1.5" fill="#f29a8a" opacity="0.55"/>
+'''
+
+
+def arm_group(c):
+    """A 30 x 10 arm segment: the joint (shoulder or hand) 3 points from the left edge."""
+    p = PALETTE[c]
+    return f'''
+<line x1="4" y1="5" x2="25.6" y2="5" stroke="{INK}" stroke-width="6.4" stroke-linecap="round"/>
+<line x1="4" y1="5" x2="25.6" y2="5" stroke="{p['main']}" stroke-width="4.2" stroke-linecap="round"/>
+<line x1="8" y1="4" x2="24" y2="4" stroke="{p['light']}" stroke-width="1" stroke-linecap="round" opacity="0.7"/>
+<circle cx="4" cy="5" r="2.8" fill="{SKIN}" stroke="{INK}" stroke-width="0.9"/>
+'''
+
+
+def arrow_group(c):
+    """The arrow, 61 x 5, head to the right, fletched in the figure's colour."""
+    p = PALETTE[c]
+    return f'''
+<path d="M1,0.6 L10,0.6 L13.5,2.5 L10,4.4 L1,4.4 L3,2.5 Z" fill="{p['main']}" stroke="{INK}" stroke-width="0.6" stroke-linejoin="round"/>
+<rect x="2" y="2.05" width="50" height="0.95" fill="{WOOD_LIGHT}" stroke="{INK}" stroke-width="0.45"/>
+<path d="M1.2,1 L2.6,2.5 L1.2,4" fill="none" stroke="{p['dark']}" stroke-width="0.7"/>
+<path d="M51,0.55 L59.6,2.5 L51,4.45 L52.6,2.5 Z" fill="#b9c0c8" stroke="{INK}" stroke-width="0.6" stroke-linejoin="round"/>
+'''
+
+
+def bow_group(c, pull, bend):
+    """One bow frame, 23 x 103. pull: string nock x (14 at rest); bend 0..1 bends the limbs."""
+    p = PALETTE[c]
+    tx = 14 - 2.5 * bend
+    ty = 2.2 + 3.8 * bend
+    by = 103 - ty - 0.4
+    gy = 52.5
+    ox = 22.2  # back of the grip
+    # Outer (back) and inner (belly) edges of each limb, from tip to grip.
+    def limb(t, sgn):
+        ty_ = t
+        return (f'M{f(tx)},{f(ty_)} C{f(tx + 5.5 + bend)},{f(ty_ + sgn * 10)} {f(ox + 0.2)},{f(gy - sgn * 30)} {f(ox)},{f(gy - sgn * 8)} '
+                f'L{f(ox - 4.4)},{f(gy - sgn * 8)} C{f(ox - 4.2)},{f(gy - sgn * 26)} {f(tx + 3 + bend)},{f(ty_ + sgn * 12)} {f(tx - 0.6)},{f(ty_ + sgn * 1.6)} Z')
+    string = (f'M{f(tx + 0.4)},{f(ty + 1)} L{f(pull)},49.5 L{f(tx + 0.4)},{f(by - 1)}')
+    return f'''
+<path d="{string}" fill="none" stroke="#f7f1e1" stroke-width="1.5" stroke-linejoin="round"/>
+<path d="{string}" fill="none" stroke="{INK}" stroke-width="0.7" stroke-linejoin="round"/>
+<g stroke="{INK}" stroke-width="1" stroke-linejoin="round">
+  <path d="{limb(ty, 1)}" fill="{WOOD}"/>
+  <path d="{limb(by, -1)}" fill="{WOOD}"/>
+  <rect x="{f(ox - 4.6)}" y="{f(gy - 9)}" width="4.8" height="17" rx="1.6" fill="{WOOD_DARK}"/>
+  <rect x="{f(ox - 4.8)}" y="45" width="5.2" height="15" rx="1.4" fill="{p['main']}"/>
+  <circle cx="{f(tx + 0.6)}" cy="{f(ty + 1.2)}" r="1.4" fill="{p['main']}"/>
+  <circle cx="{f(tx + 0.6)}" cy="{f(by - 1.2)}" r="1.4" fill="{p['main']}"/>
+</g>
+<path d="M{f(ox - 3.9)},47 L{f(ox - 3.9)},58" stroke="{p['light']}" stroke-width="0.9" stroke-linecap="round"/>
+<path d="M{f(tx + 3.5)},{f(ty + 8)} C{f(ox - 1)},{f(gy - 32)} {f(ox - 1)},{f(gy - 20)} {f(ox - 1.2)},{f(gy - 11)}" fill="none" stroke="{WOOD_LIGHT}" stroke-width="0.8" stroke-linecap="round"/>
+'''
+
+
+# Draw amount of each bow picture. Index i of the frame list shows picture i + 1 (to 13) and
+# i + 2 (from 14), and is shown while the nocked arrow's tail sits between 15 - i and 14 - i.
+def bow_frames():
+    frames = {}
+    for i in range(20):
+        number = i + 1 if i <= 13 else i + 2
+        if i == 0:
+            pull, bend = 14.0, 0.0
+        else:
+            pull = max(1.3, 14.5 - i)
+            bend = i / 19.0
+        frames[number] = (pull, bend)
+    return frames
+
+
+def crossbow_group(c, s):
+    """One crossbow frame, 80 x 15 (it lies at (-20, 45) in the bow view, so the bolt groove is at
+    y 4.5, the trigger grip at x 37 and the fore grip at x 53). s: 0 cocked, 1 string forward."""
+    p = PALETTE[c]
+    nut = 34 + 31 * s
+    vib = ""
+    if 0.85 < s:
+        vib = (f'<path d="M70.5,3 Q72,7.5 70.5,12" fill="none" stroke="{INK}" stroke-width="0.5" opacity="0.5"/>'
+               f'<path d="M72.5,4 Q73.8,7.5 72.5,11" fill="none" stroke="{INK}" stroke-width="0.5" opacity="0.35"/>')
+    return f'''
+<g stroke="{INK}" stroke-width="0.9" stroke-linejoin="round">
+  <path d="M1.5,4.6 L16,6 L16,10.8 L5,13.6 Q1.5,13.8 1.3,11.5 Z" fill="{WOOD}"/>
+  <path d="M15.5,6 L33,6.3 L32,11.6 L16,10.8 Z" fill="{WOOD_DARK}"/>
+  <path d="M38.5,9.5 Q40,13.5 43.5,13.2" fill="none" stroke-width="1.1"/>
+  <path d="M30,6 L68.5,5.6 L68.5,9.4 L30,10.4 Z" fill="{WOOD}"/>
+  <path d="M50,9.4 L56.5,9.2 L56,12.6 L50.5,12.8 Z" fill="{WOOD_DARK}"/>
+  <rect x="17" y="7" width="7" height="3.2" rx="0.6" fill="{p['main']}"/>
+  <path d="M68.4,6.2 L76.2,6.3 Q78.4,7.5 76.2,8.8 L68.4,8.9" fill="none" stroke="#8c939b" stroke-width="1.1"/>
+</g>
+<path d="M66.4,1.3 L{f(nut)},6.1 L66.4,13.7" fill="none" stroke="{INK}" stroke-width="0.7" stroke-linejoin="round"/>
+<path d="M66.2,0.8 Q71,7.5 66.2,14.2" fill="none" stroke="{INK}" stroke-width="2.6" stroke-linecap="round"/>
+<path d="M66.2,0.8 Q71,7.5 66.2,14.2" fill="none" stroke="{p['main']}" stroke-width="1.4" stroke-linecap="round"/>
+<circle cx="34" cy="6.2" r="1.1" fill="#8c939b" stroke="{INK}" stroke-width="0.5"/>
+{vib}
+'''
+
+
+def crossbow_frames():
+    """Picture 01 is cocked (shown while aiming); 02 to 06 the string flies forward (06 is shown just
+    after the shot); 07 to 18 it is wound back again."""
+    out = {}
+    for n in range(1, 19):
+        if n == 1:
+            s = 0.0
+        elif n <= 6:
+            s = (n - 1) / 5.0
+        else:
+            s = 1.0 - (n - 6) / 12.5
+        out[n] = s
+    return out
+
+
+def shadow_svg():
+    # The feet of both facings sit at x 44..70 of this picture; the shadow falls softly to the left.
+    return svg(71, 15, f'''
+<ellipse cx="36" cy="7.6" rx="33" ry="5.2" fill="#1d2a12" opacity="0.16" filter="url(#b1)"/>
+<ellipse cx="55" cy="7.8" rx="13.5" ry="3.6" fill="#1d2a12" opacity="0.33" filter="url(#b2)"/>
+''', defs='<filter id="b1" x="-10%" y="-50%" width="120%" height="200%"><feGaussianBlur stdDeviation="1.2"/></filter>'
+         '<filter id="b2" x="-20%" y="-60%" width="140%" height="220%"><feGaussianBlur stdDeviation="1.1"/></filter>')
+
+
+# ---------------------------------------------------------------- the world
+
+SKY_STOPS = [(0, "#0c1534"), (0.3, "#20386f"), (0.58, "#4f88c9"), (0.8, "#88c1ec"),
+             (0.92, "#bfe3f6"), (1, "#e4f4fa")]
+MEADOW_TOP = "#86c25c"
+MEADOW = "#79b752"
+
+
+def hills(period, base, amp_terms, colour, top, bottom, extra=""):
+    pts = []
+    for i in range(0, period + 1, 8):
+        pts.append(f"{i},{f(base + periodic(i, period, amp_terms))}")
+    return (f'<path d="M0,{bottom} L' + " L".join(pts) + f' L{period},{bottom} Z" fill="{colour}" {extra}/>')
+
+
+def trees(rng, period, y_at, n, colour, dark, size):
+    out = []
+    for _ in range(n):
+        x = rng.uniform(0, period)
+        s = size * rng.uniform(0.75, 1.2)
+        y = y_at(x) + 2
+        for dx in (0, -period, period):
+            xx = x + dx
+            if -20 < xx < period + 20:
+                out.append(f'<rect x="{f(xx - s * 0.09)}" y="{f(y - s * 0.5)}" width="{f(s * 0.18)}" height="{f(s * 0.5)}" fill="{dark}"/>'
+                           f'<ellipse cx="{f(xx)}" cy="{f(y - s * 0.75)}" rx="{f(s * 0.42)}" ry="{f(s * 0.55)}" fill="{colour}"/>')
+    return "".join(out)
+
+
+def sky_svg():
+    """The sky tile, 960 x 1517 points (world y -1250 to 267), drawn at half size."""
+    W, H = 960, 1517
+    rng = random.Random(1517)
+    stars = []
+    for _ in range(170):
+        x, y = rng.uniform(2, W - 2), rng.uniform(4, 700) ** 1.0
+        y = 700 * (y / 700) ** 1.6
+        r = rng.choice([0.9, 1.1, 1.3, 1.6, 2.1])
+        a = max(0.15, 1 - y / 760)
+        stars.append(f'<circle cx="{f(x)}" cy="{f(y)}" r="{r}" fill="#fff8e0" opacity="{f(a)}"/>')
+    far = [(1, 14, 0.4), (2, 9, 2.0), (3, 6, 4.1), (5, 3, 1.3)]
+    mid = [(1, 10, 3.0), (2, 8, 0.7), (4, 5, 5.0), (7, 2.5, 2.2)]
+    near = [(1, 5, 1.1), (3, 4, 2.9), (6, 2, 0.2)]
+    mid_y = lambda x: 1468 + periodic(x, W, mid)
+    body = f'''
+<rect width="{W}" height="{H}" fill="url(#sky)"/>
+{''.join(stars)}
+<ellipse cx="480" cy="1420" rx="700" ry="90" fill="#ffffff" opacity="0.35" filter="url(#haze)"/>
+{hills(W, 1430, far, "#a8cdc8", 0, H)}
+{hills(W, 1468, mid, "#8fc38a", 0, H)}
+{trees(rng, W, mid_y, 9, "#6fae6a", "#5b7b4a", 16)}
+{hills(W, 1494, near, MEADOW_TOP, 0, H)}
+<rect x="0" y="1506" width="{W}" height="{H - 1506}" fill="{MEADOW}"/>
+'''
+    defs = lingrad("sky", SKY_STOPS) + '<filter id="haze" x="-20%" y="-100%" width="140%" height="300%"><feGaussianBlur stdDeviation="20"/></filter>'
+    return svg(W, H, body, vb=(W, H), px=(480, 758), defs=defs)
+
+
+def blades(rng, W, n, y0, y1, colours, hmin, hmax):
+    out = []
+    for _ in range(n):
+        x = rng.uniform(0, W)
+        y = rng.uniform(y0, y1)
+        h = rng.uniform(hmin, hmax) * (0.6 + 0.6 * (y - y0) / max(1, y1 - y0))
+        lean = rng.uniform(-0.5, 0.5) * h
+        col = rng.choice(colours)
+        for dx in (0, -W, W):
+            xx = x + dx
+            if -10 < xx < W + 10:
+                out.append(f'<path d="M{f(xx - 1.2)},{f(y)} Q{f(xx + lean * 0.3)},{f(y - h * 0.6)} {f(xx + lean)},{f(y - h)} '
+                           f'Q{f(xx + lean * 0.2 + 0.6)},{f(y - h * 0.5)} {f(xx + 1.3)},{f(y)} Z" fill="{col}"/>')
+    return "".join(out)
+
+
+def ground_svg():
+    """The ground tile, 960 x 305 points; its top edge is the horizon the figures stand on."""
+    W, H = 960, 305
+    rng = random.Random(305)
+    flowers = []
+    for _ in range(70):
+        x, y = rng.uniform(4, W - 4), rng.uniform(10, 150)
+        col = rng.choice(["#ffffff", "#fff3a0", "#f7b7d2", "#ffe066"])
+        r = 1.2 + y / 150 * 1.3
+        flowers.append(f'<g fill="{col}">' + "".join(
+            f'<circle cx="{f(x + r * math.cos(a))}" cy="{f(y + r * math.sin(a))}" r="{f(r * 0.62)}"/>'
+            for a in (0, 1.26, 2.51, 3.77, 5.03)) + f'<circle cx="{f(x)}" cy="{f(y)}" r="{f(r * 0.5)}" fill="#e7a21b"/></g>')
+    stones = []
+    for _ in range(26):
+        x, y = rng.uniform(10, W - 10), rng.uniform(190, 290)
+        stones.append(f'<ellipse cx="{f(x)}" cy="{f(y)}" rx="{f(rng.uniform(4, 10))}" ry="{f(rng.uniform(2.5, 5))}" fill="#8d7257" stroke="#5e4a36" stroke-width="1"/>')
+    body = f'''
+<rect width="{W}" height="{H}" fill="url(#g)"/>
+{blades(rng, W, 900, 4, 60, ["#6aa845", "#8bc862", "#5d9a3d"], 4, 8)}
+{blades(rng, W, 700, 50, 160, ["#5c9a3b", "#4d8a31", "#74b24c"], 6, 12)}
+{''.join(flowers)}
+<path d="M0,{172 + 0} {' '.join(f'L{x},{f(172 + periodic(x, W, [(3, 4, 0.3), (7, 2.5, 1.9), (13, 1.5, 0.7)]))}' for x in range(0, W + 1, 10))} L{W},{H} L0,{H} Z" fill="#7c5a3b"/>
+<path d="M0,{178} {' '.join(f'L{x},{f(178 + periodic(x, W, [(3, 4, 0.3), (7, 2.5, 1.9), (13, 1.5, 0.7)]))}' for x in range(0, W + 1, 10))}" fill="none" stroke="#5e4129" stroke-width="3"/>
+{''.join(stones)}
+{blades(rng, W, 300, 168, 180, ["#4d8a31", "#5c9a3b"], 5, 9)}
+<rect x="0" y="0" width="{W}" height="1.5" fill="{MEADOW}"/>
+'''
+    defs = lingrad("g", [(0, MEADOW), (0.12, "#6cab48"), (0.5, "#52903a"), (0.6, "#4a8434"), (1, "#3f7530")])
+    return svg(W, H, body, defs=defs)
+
+
+def cloud_path(cx, cy, w, h, seed):
+    rng = random.Random(seed)
+    n = 5
+    puffs = []
+    for i in range(n):
+        t = i / (n - 1)
+        x = cx - w / 2 + w * (0.12 + 0.76 * t)
+        r = h * (0.32 + 0.22 * math.sin(math.pi * t)) * rng.uniform(0.9, 1.1)
+        puffs.append((x, cy - r * 0.35, r))
+    base = f'<rect x="{f(cx - w * 0.42)}" y="{f(cy - h * 0.1)}" width="{f(w * 0.84)}" height="{f(h * 0.3)}" rx="{f(h * 0.15)}"/>'
+    return base + "".join(f'<circle cx="{f(x)}" cy="{f(y)}" r="{f(r)}"/>' for x, y, r in puffs)
+
+
+def cloud_svg(w, h, seed):
+    shape = cloud_path(w / 2, h * 0.62, w - 10, h * 0.8, seed)
+    return svg(w, h, f'''
+<g fill="#c9dcea" transform="translate(0,2.5)">{shape}</g>
+<g fill="#ffffff" stroke="#9bb7cc" stroke-width="1.2">{shape}</g>
+<g fill="#ffffff">{shape}</g>
+<g fill="#e8f1f8" transform="translate({f(w * 0.06)},{f(h * 0.14)}) scale(0.88)" opacity="0.7">{shape}</g>
+''')
+
+
+def sun_svg():
+    rays = "".join(
+        f'<path d="M{f(78 + 48 * math.cos(a - 0.09))},{f(60 + 48 * math.sin(a - 0.09))} L{f(78 + 60 * math.cos(a))},{f(60 + 60 * math.sin(a))} '
+        f'L{f(78 + 48 * math.cos(a + 0.09))},{f(60 + 48 * math.sin(a + 0.09))} Z"/>'
+        for a in [i * math.pi / 7 for i in range(14)])
+    cloud = cloud_path(150, 92, 128, 48, 7)
+    return svg(221, 123, f'''
+<circle cx="78" cy="60" r="58" fill="url(#glow)"/>
+<g fill="#ffd34d" opacity="0.9">{rays}</g>
+<circle cx="78" cy="60" r="40" fill="#ffd84f" stroke="#f0a92a" stroke-width="2.5"/>
+<circle cx="70" cy="52" r="28" fill="#ffe47e"/>
+<g fill="#c9dcea" transform="translate(0,3)">{cloud}</g>
+<g fill="#ffffff" stroke="#9bb7cc" stroke-width="1.5">{cloud}</g>
+<g fill="#ffffff">{cloud}</g>
+''', defs='<radialGradient id="glow"><stop offset="0.6" stop-color="#fff2a8" stop-opacity="0.65"/><stop offset="1" stop-color="#fff2a8" stop-opacity="0"/></radialGradient>')
+
+
+def moon_svg():
+    return svg(96, 96, '''
+<circle cx="48" cy="48" r="46" fill="url(#mglow)"/>
+<circle cx="48" cy="48" r="30" fill="#f6f0d2" stroke="#d6caa0" stroke-width="1.5"/>
+<circle cx="39" cy="40" r="6" fill="#e4dbb6"/>
+<circle cx="57" cy="55" r="8" fill="#e4dbb6"/>
+<circle cx="52" cy="34" r="3.5" fill="#e4dbb6"/>
+<circle cx="40" cy="60" r="3" fill="#e4dbb6"/>
+''', defs='<radialGradient id="mglow"><stop offset="0.55" stop-color="#fffbe6" stop-opacity="0.45"/><stop offset="1" stop-color="#fffbe6" stop-opacity="0"/></radialGradient>')
+
+
+def circle_svg():
+    return svg(10, 10, f'<circle cx="5" cy="5" r="3.6" fill="#ffffff" stroke="{INK}" stroke-width="1.3"/>'
+                       f'<circle cx="5" cy="5" r="1.3" fill="#e0483a"/>')
+
+
+def straw(rng, x0, x1, y0, y1, n):
+    out = []
+    for _ in range(n):
+        x, y = rng.uniform(x0, x1), rng.uniform(y0, y1)
+        a = rng.uniform(-0.6, 0.6)
+        l = rng.uniform(3, 7)
+        out.append(f'<path d="M{f(x)},{f(y)} L{f(x + l * math.cos(a))},{f(y + l * math.sin(a))}"/>')
+    return f'<g stroke="#b58a2e" stroke-width="0.8" stroke-linecap="round" opacity="0.8">{"".join(out)}</g>'
+
+
+def target_svg():
+    """The practice target, 100 x 150, from the side: a straw boss whose painted face (x 75)
+    looks left towards the archer, on a wooden stand whose feet reach the ground at y 110."""
+    rng = random.Random(100)
+    rings = ["#ffffff", "#3d7fd3", "#d8463c", "#f4c542"]
+    ring_strips = "".join(f'<rect x="75.5" y="{f(3 + i * 10.2)}" width="3.5" height="10.2" fill="{rings[min(i, 8 - i) % 4]}"/>'
+                          for i in range(8))
+    return svg(100, 150, f'''
+<ellipse cx="62" cy="111" rx="40" ry="3.5" fill="#1d2a12" opacity="0.22"/>
+<g stroke="{INK}" stroke-width="1.4" stroke-linejoin="round">
+  <path d="M81,70 L86,70 L66,110.5 L60,110.5 Z" fill="{WOOD}"/>
+  <path d="M93,60 L99,60 L99,110.5 L93.5,110.5 Z" fill="{WOOD_DARK}"/>
+  <path d="M67,96 L97,96 L97,100 L65,100 Z" fill="{WOOD_DARK}"/>
+  <rect x="75.5" y="1.5" width="24" height="81" rx="4" fill="#e6c25a"/>
+</g>
+{ring_strips}
+<rect x="75.5" y="1.5" width="3.5" height="81" fill="none" stroke="{INK}" stroke-width="0.8"/>
+{straw(rng, 80, 97, 4, 80, 60)}
+<path d="M79,22 L99.5,22 M79,62 L99.5,62" stroke="#8a5a2a" stroke-width="2"/>
+<rect x="75.5" y="1.5" width="24" height="81" rx="4" fill="none" stroke="{INK}" stroke-width="1.4"/>
+''')
+
+
+def target_back_svg():
+    """The back half of the boss, placed 3.5 right of the target, in front of the arrows so that
+    the heads of the arrows that struck disappear into the straw."""
+    rng = random.Random(42)
+    return svg(40, 112, f'''
+<g stroke="{INK}" stroke-width="1.4" stroke-linejoin="round">
+  <path d="M0,1.5 L32,1.5 Q38.5,1.5 38.5,8 L38.5,76 Q38.5,82.5 32,82.5 L0,82.5" fill="#e0b84e"/>
+  <path d="M8,70 L14,70 L30,110.5 L24,110.5 Z" fill="{WOOD}"/>
+</g>
+{straw(rng, 1, 35, 4, 80, 80)}
+<path d="M0,22 L38,22 M0,62 L38,62" stroke="#8a5a2a" stroke-width="2"/>
+<path d="M0,1.5 L32,1.5 Q38.5,1.5 38.5,8 L38.5,76 Q38.5,82.5 32,82.5 L0,82.5" fill="none" stroke="{INK}" stroke-width="1.4"/>
+''')
+
+
+# ---------------------------------------------------------------- banners and words
+
+def ribbon(w, h, colour, dark, label, size, label_fill="#fff"):
+    m = 3
+    body = f'''
+<path d="M{m},{f(h * 0.3)} L{f(w * 0.14)},{f(h * 0.3)} L{f(w * 0.14)},{f(h - m)} L{m},{f(h - m)} L{f(w * 0.07)},{f(h * 0.65)} Z" fill="{dark}" stroke="{INK}" stroke-width="2" stroke-linejoin="round"/>
+<path d="M{w - m},{f(h * 0.3)} L{f(w * 0.86)},{f(h * 0.3)} L{f(w * 0.86)},{f(h - m)} L{w - m},{f(h - m)} L{f(w * 0.93)},{f(h * 0.65)} Z" fill="{dark}" stroke="{INK}" stroke-width="2" stroke-linejoin="round"/>
+<rect x="{f(w * 0.1)}" y="{m}" width="{f(w * 0.8)}" height="{f(h * 0.76)}" rx="{f(h * 0.16)}" fill="{colour}" stroke="{INK}" stroke-width="2.4"/>
+<rect x="{f(w * 0.1 + 5)}" y="{m + 4}" width="{f(w * 0.8 - 10)}" height="{f(h * 0.16)}" rx="{f(h * 0.08)}" fill="#ffffff" opacity="0.25"/>
+{text(w / 2, m + h * 0.38 + size * 0.36, label, size, fill=label_fill, sw=4)}
+'''
+    return svg(w, h, body)
+
+
+def tap_svg():
+    return svg(190, 30, text(95, 21, "Tap to continue", 20, fill="#fffbe8", sw=4))
+
+
+def title_svg():
+    return svg(196, 74, f'''
+<path d="M14,62 L176,50" stroke="{INK}" stroke-width="4.5" stroke-linecap="round"/>
+<path d="M14,62 L176,50" stroke="{WOOD_LIGHT}" stroke-width="2.4" stroke-linecap="round"/>
+<path d="M172,44 L190,49 L174,57 Z" fill="#b9c0c8" stroke="{INK}" stroke-width="1.8" stroke-linejoin="round"/>
+<path d="M6,56 L22,56 L26,62 L22,68 L6,68 L10,62 Z" fill="#d8463c" stroke="{INK}" stroke-width="1.6" stroke-linejoin="round"/>
+{text(99, 50, "Kestrin", 56, fill="url(#tg)", sw=6)}
+<text x="99" y="50" font-family="{FONT}" font-weight="bold" font-size="56" text-anchor="middle" fill="none" stroke="#fff6c8" stroke-width="1" opacity="0.6">Kestrin</text>
+''', defs=lingrad("tg", [(0, "#ffe27a"), (0.55, "#f6a83b"), (1, "#d9662a")]))
+
+
+# ---------------------------------------------------------------- screens
+
+def meadow_scene(W=480, H=320, horizon=228, seed=3):
+    """The home screen's backdrop: soft sky, distant hills, a meadow."""
+    rng = random.Random(seed)
+    far = [(1, 10, 1.0), (2, 7, 2.4), (4, 3, 0.3)]
+    mid = [(1, 8, 4.0), (3, 5, 1.1), (5, 2, 2.0)]
+    mid_y = lambda x: horizon + 12 + periodic(x, W, mid)
+    return f'''
+<rect width="{W}" height="{H}" fill="url(#hsky)"/>
+<ellipse cx="{W / 2}" cy="{horizon}" rx="{W}" ry="40" fill="#ffffff" opacity="0.35" filter="url(#hz)"/>
+{hills(W, horizon - 8, far, "#a8cdc8", 0, H)}
+{hills(W, horizon + 12, mid, "#8fc38a", 0, H)}
+{trees(rng, W, mid_y, 6, "#6fae6a", "#5b7b4a", 14)}
+{hills(W, horizon + 34, [(1, 4, 0.5), (2, 3, 2.2)], MEADOW_TOP, 0, H)}
+<rect x="0" y="{horizon + 44}" width="{W}" height="{H - horizon - 44}" fill="url(#hgr)"/>
+{blades(rng, W, 260, horizon + 46, H, ["#5c9a3b", "#74b24c", "#4d8a31"], 4, 9)}
+'''
+
+
+def meadow_defs():
+    return (lingrad("hsky", [(0, "#5d9ad6"), (0.55, "#a6d5f2"), (0.75, "#dff1fa")]) +
+            lingrad("hgr", [(0, MEADOW), (1, "#4f8d38")]) +
+            '<filter id="hz" x="-20%" y="-100%" width="140%" height="300%"><feGaussianBlur stdDeviation="14"/></filter>')
+
+
+def homebg_svg():
+    return svg(480, 320, meadow_scene(), defs=meadow_defs())
+
+
+def plank(x, y, w, h, label, size=17):
+    return f'''
+<rect x="{x + 1.5}" y="{y + 3}" width="{w - 3}" height="{h - 2}" rx="7" fill="#3a2410" opacity="0.35"/>
+<rect x="{x + 1}" y="{y + 1}" width="{w - 2}" height="{h - 2}" rx="7" fill="url(#plank)" stroke="{INK}" stroke-width="2"/>
+<path d="M{x + 10},{y + 7} L{x + w - 10},{y + 7}" stroke="#f3d29a" stroke-width="1.5" stroke-linecap="round" opacity="0.7"/>
+<path d="M{x + 20},{y + h - 8} Q{x + w / 2},{y + h - 5} {x + w - 30},{y + h - 9}" stroke="{WOOD_DARK}" stroke-width="0.9" fill="none" opacity="0.6"/>
+<circle cx="{x + 9}" cy="{y + h / 2}" r="2" fill="#6b4a2a" stroke="{INK}" stroke-width="0.8"/>
+<circle cx="{x + w - 9}" cy="{y + h / 2}" r="2" fill="#6b4a2a" stroke="{INK}" stroke-width="0.8"/>
+{text(x + w / 2, y + h / 2 + size * 0.36, label, size, fill="#fff8e4", stroke="#5a3413", sw=3.2)}
+'''
+
+
+def plank_defs():
+    return lingrad("plank", [(0, "#e2b06d"), (0.5, "#c98f4c"), (1, "#a86f35")])
+
+
+def archer(x, y, colour, mirror=False, scale=1.0):
+    """A whole archer at rest for the menu pictures: body, arms, bow and arrow."""
+    arm = arm_group(colour)
+    bow = bow_group(colour, 10.5, 0.25)
+    arr = arrow_group(colour)
+    inner = f'''
+<g transform="translate(-7,0)">
+  <g transform="translate(12,32) rotate(22) translate(-3,-5)">{arm}</g>
+  <g transform="translate(32,32) rotate(35) translate(-3,-5)">{arm}</g>
+</g>
+<g transform="translate(-7,0)">{body_group(colour)}</g>
+<g transform="translate(-7,0)">
+  <g transform="translate(33,40) rotate(-40) translate(-3,-5)">{arm}</g>
+  <g transform="translate(44,57) rotate(-125) translate(-3,-5)">{arm}</g>
+</g>
+<g transform="translate(32,-20)">{bow}<g transform="translate(10,47)">{arr}</g></g>
+'''
+    t = f"translate({x},{y}) scale({scale})" + (" scale(-1,1)" if mirror else "")
+    return f'<g transform="{t}"><ellipse cx="13" cy="111" rx="22" ry="3.5" fill="#1d2a12" opacity="0.25"/>{inner}</g>'
+
+
+def homescreen_svg():
+    rects = [(156, 113, "Two Players"), (156, 163, "Vs Computer"), (156, 212, "Practice"), (156, 261, "About")]
+    posts = f'''
+<g stroke="{INK}" stroke-width="2">
+  <rect x="174" y="98" width="12" height="224" fill="url(#post)"/>
+  <rect x="294" y="98" width="12" height="224" fill="url(#post)"/>
+</g>
+<path d="M170,100 L180,92 L190,100 Z M290,100 L300,92 L310,100 Z" fill="{WOOD_DARK}" stroke="{INK}" stroke-width="1.5" stroke-linejoin="round"/>
+'''
+    planks = "".join(plank(x, y, 168, 31, s) for x, y, s in rects)
+    rng = random.Random(11)
+    tufts = blades(rng, 480, 140, 300, 320, ["#5c9a3b", "#74b24c", "#4d8a31"], 6, 12)
+    body = posts + planks + archer(60, 196, "red") + archer(420, 196, "blue", mirror=True) + tufts
+    defs = plank_defs() + lingrad("post", [(0, "#8a5a2e"), (0.5, "#b07a42"), (1, "#7a4f26")], x2=1, y2=0)
+    return svg(480, 320, body, defs=defs)
+
+
+def close_button(x, y, s):
+    c = s / 2
+    return f'''
+<circle cx="{x + c}" cy="{y + c + 1.5}" r="{c - 2}" fill="#3a2410" opacity="0.3"/>
+<circle cx="{x + c}" cy="{y + c}" r="{c - 2}" fill="#d8463c" stroke="{INK}" stroke-width="2.2"/>
+<circle cx="{x + c - 3}" cy="{y + c - 4}" r="{c - 9}" fill="#ffffff" opacity="0.18"/>
+<path d="M{x + c - 6.5},{y + c - 6.5} L{x + c + 6.5},{y + c + 6.5} M{x + c + 6.5},{y + c - 6.5} L{x + c - 6.5},{y + c + 6.5}" stroke="#fff8e4" stroke-width="4" stroke-linecap="round"/>
+'''
+
+
+def about_svg():
+    lines = [
+        ("Drag away from where you want to shoot,", 15),
+        ("as if drawing the string. Let go to loose.", 15),
+        ("A hit on the head costs 50, anywhere else 20.", 15),
+        ("Two Players share one screen; Vs Computer", 15),
+        ("faces a steady archer; Practice has a target.", 15),
+        ("The cog at the top right sets the sound,", 15),
+        ("the bow or crossbow, and your colour.", 15),
+    ]
+    y = 112
+    words = []
+    for s, size in lines:
+        words.append(text(240, y, s, size, fill="#4a2c12", stroke=None, weight="bold"))
+        y += 24
+    body = f'''
+{meadow_scene()}
+<rect width="480" height="320" fill="#1b2a44" opacity="0.35"/>
+<path d="M52,30 Q240,18 428,30 L432,296 Q240,308 48,296 Z" fill="#f6e7c4" stroke="{INK}" stroke-width="2.5" stroke-linejoin="round"/>
+<path d="M62,40 Q240,30 418,40 L421,287 Q240,297 59,287 Z" fill="none" stroke="#c8a46a" stroke-width="1.5" stroke-dasharray="6 4"/>
+{text(240, 80, "About Kestrin", 30, fill="#f6a83b", sw=4.5)}
+{''.join(words)}
+{text(240, 282, "A duel of two archers, made with care.", 13, fill="#8a6238", stroke=None, weight="normal")}
+{close_button(433, 5, 37)}
+'''
+    return svg(480, 320, body, defs=meadow_defs())
+
+
+def loading_svg():
+    body = f'''
+{meadow_scene(seed=9)}
+<rect width="480" height="320" fill="#ffffff" opacity="0.18"/>
+{text(240, 150, "Kestrin", 44, fill="#f6a83b", sw=6)}
+{text(240, 190, "Loading…", 20, fill="#fffbe8", sw=4)}
+'''
+    return svg(480, 320, body, defs=meadow_defs())
+
+
+# ---------------------------------------------------------------- health bar
+
+def health_bounds_svg():
+    return svg(192, 15, f'''
+<rect x="0.9" y="0.9" width="190.2" height="13.2" rx="6.4" fill="none" stroke="{INK}" stroke-width="1.8"/>
+<rect x="2.4" y="2.2" width="187.2" height="10.6" rx="5.2" fill="none" stroke="#ffffff" stroke-width="0.8" opacity="0.55"/>
+<path d="M8,3.6 L184,3.6" stroke="#ffffff" stroke-width="1.3" stroke-linecap="round" opacity="0.4"/>
+''')
+
+
+HEALTH = {"red": ("#ff8f80", "#e0402f", "#a52015"), "blue": ("#8fc4ff", "#3a7fdc", "#1d4e9a")}
+
+
+def health_fill_defs(c):
+    hi, mid, lo = HEALTH[c]
+    return lingrad("hf", [(0, hi), (0.45, mid), (1, lo)])
+
+
+def health_middle_svg(c):
+    return svg(182, 14, '<rect width="182" height="14" fill="url(#hf)"/>'
+                        '<rect y="2.5" width="182" height="2.2" fill="#ffffff" opacity="0.35"/>', defs=health_fill_defs(c))
+
+
+def health_tip_svg(c):
+    return svg(5, 14, '<path d="M5,0 L5,14 L4.6,14 Q0,14 0,9.5 L0,4.5 Q0,0 4.6,0 Z" fill="url(#hf)"/>'
+                      '<path d="M5,2.5 L5,4.7 L1.2,4.7 Q1.8,2.5 3,2.5 Z" fill="#ffffff" opacity="0.35"/>', defs=health_fill_defs(c))
+
+
+# ---------------------------------------------------------------- options
+
+def options_blur_svg():
+    return svg(480, 320, '<rect width="480" height="320" fill="url(#veil)"/>',
+               defs='<radialGradient id="veil" cx="0.5" cy="0.5" r="0.75"><stop offset="0" stop-color="#1d2a44" stop-opacity="0.45"/>'
+                    '<stop offset="1" stop-color="#0e1524" stop-opacity="0.75"/></radialGradient>')
+
+
+def small_button(x, y, w, h, label, colour, dark, icon=""):
+    return f'''
+<rect x="{x + 1}" y="{y + 2.5}" width="{w - 2}" height="{h - 2}" rx="8" fill="#3a2410" opacity="0.3"/>
+<rect x="{x + 1}" y="{y + 1}" width="{w - 2}" height="{h - 2}" rx="8" fill="{colour}" stroke="{INK}" stroke-width="2"/>
+<path d="M{x + 9},{y + 6} L{x + w - 9},{y + 6}" stroke="#ffffff" stroke-width="1.4" stroke-linecap="round" opacity="0.35"/>
+{icon}
+{text(x + w / 2 + (7 if icon else 0), y + h / 2 + 5.4, label, 15, fill="#fff8e4", stroke=dark, sw=3)}
+'''
+
+
+def boundingbox_svg():
+    house = (f'<path d="M27,288.5 L34,282 L41,288.5 M29,287.5 L29,294 L39,294 L39,287.5" fill="none" '
+             f'stroke="#fff8e4" stroke-width="2" stroke-linejoin="round" stroke-linecap="round"/>')
+    cross = (f'<path d="M337,283.5 L345,291.5 M345,283.5 L337,291.5" stroke="#fff8e4" stroke-width="2.4" stroke-linecap="round"/>')
+    body = f'''
+<rect x="5" y="5" width="470" height="311" rx="18" fill="#3a2410" opacity="0.35"/>
+<rect x="4" y="3" width="472" height="310" rx="18" fill="url(#frame)" stroke="{INK}" stroke-width="2.5"/>
+<rect x="12" y="11" width="456" height="294" rx="12" fill="url(#parch)" stroke="#6b4422" stroke-width="1.5"/>
+<path d="M30,110 L450,110 M30,184 L450,184" stroke="#c8a46a" stroke-width="1.5" stroke-dasharray="6 5"/>
+<g fill="#8a5a2e" stroke="{INK}" stroke-width="0.8">
+  <circle cx="14" cy="13" r="2.5"/><circle cx="466" cy="13" r="2.5"/><circle cx="14" cy="303" r="2.5"/><circle cx="466" cy="303" r="2.5"/>
+</g>
+{small_button(15, 275, 95, 25, "Home", "#4f9d4b", "#21612a", house)}
+{small_button(325, 275, 95, 25, "Close", "#d8463c", "#8e2620", cross)}
+'''
+    defs = (lingrad("frame", [(0, "#c18c57"), (1, "#8a5a2e")]) +
+            lingrad("parch", [(0, "#fbf0d4"), (1, "#f0dcae")]))
+    return svg(480, 320, body, defs=defs)
+
+
+def checkbox_svg():
+    return svg(30, 30, f'''
+<rect x="3" y="4.5" width="24" height="24" rx="5" fill="#3a2410" opacity="0.25"/>
+<rect x="3" y="3" width="24" height="24" rx="5" fill="#fffdf4" stroke="{INK}" stroke-width="2"/>
+<rect x="5.5" y="5.5" width="19" height="5" rx="2.5" fill="#e9dcc0" opacity="0.8"/>
+''')
+
+
+def tick_svg():
+    d = "M7.5,15.5 L13,21.5 L24,6.5"
+    return svg(30, 30, f'''
+<path d="{d}" fill="none" stroke="{INK}" stroke-width="6" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="{d}" fill="none" stroke="#3fae4f" stroke-width="3.4" stroke-linecap="round" stroke-linejoin="round"/>
+''')
+
+
+KNOB = 24
+
+
+def slider_svg():
+    # The knob's left edge runs from 81 to 411 and it is 24 wide, so the groove spans 81 to 435.
+    w = 330 + KNOB
+    return svg(w, 12, f'''
+<rect x="1" y="1.5" width="{w - 2}" height="9" rx="4.5" fill="#7a5634" stroke="{INK}" stroke-width="1.6"/>
+<rect x="4" y="3" width="{w - 8}" height="3" rx="1.5" fill="#3a2410" opacity="0.45"/>
+''')
+
+
+def knob_svg():
+    c = KNOB / 2
+    return svg(KNOB, KNOB, f'''
+<circle cx="{c}" cy="{c + 1}" r="{c - 1.5}" fill="#3a2410" opacity="0.3"/>
+<circle cx="{c}" cy="{c}" r="{c - 2}" fill="url(#kg)" stroke="{INK}" stroke-width="2"/>
+<circle cx="{c - 3}" cy="{c - 3}" r="3.2" fill="#ffffff" opacity="0.45"/>
+''', defs=lingrad("kg", [(0, "#ffe27a"), (1, "#e08a2a")]))
+
+
+def swatch_svg(c, on):
+    p = PALETTE[c]
+    w, h = 68, 38
+    ring = (f'<rect x="1.5" y="1.5" width="{w - 3}" height="{h - 3}" rx="10" fill="none" stroke="#ffc832" stroke-width="3"/>'
+            if on else "")
+    fl = arrow_group(c)
+    check = (f'<circle cx="{w - 12}" cy="12" r="7" fill="#fffdf4" stroke="{INK}" stroke-width="1.4"/>'
+             f'<path d="M{w - 15.5},12 L{w - 12.5},15 L{w - 8},8.5" fill="none" stroke="#3fae4f" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>'
+             if on else "")
+    return svg(w, h, f'''
+<rect x="4" y="5.5" width="{w - 8}" height="{h - 9}" rx="8" fill="#3a2410" opacity="0.25"/>
+<rect x="4" y="4" width="{w - 8}" height="{h - 9}" rx="8" fill="{p['main']}" stroke="{INK}" stroke-width="2"/>
+<rect x="8" y="7" width="{w - 16}" height="6" rx="3" fill="#ffffff" opacity="0.25"/>
+<g transform="translate(7,{h / 2 - 3}) scale(0.85)">{fl}</g>
+{'' if on else f'<rect x="4" y="4" width="{w - 8}" height="{h - 9}" rx="8" fill="#f6e7c4" opacity="0.3"/>'}
+{ring}{check}
+''')
+
+
+def options_button_svg():
+    teeth = "".join(
+        f'<rect x="13" y="3.2" width="4" height="5" rx="1" transform="rotate({a} 15 15)"/>' for a in range(0, 360, 45))
+    return svg(30, 30, f'''
+<circle cx="15" cy="16" r="13" fill="#3a2410" opacity="0.3"/>
+<circle cx="15" cy="15" r="13" fill="url(#ob)" stroke="{INK}" stroke-width="1.8"/>
+<g fill="#fff8e4" stroke="{INK}" stroke-width="0.9">{teeth}<circle cx="15" cy="15" r="7"/></g>
+<circle cx="15" cy="15" r="2.8" fill="#b07a42" stroke="{INK}" stroke-width="0.9"/>
+''', defs=lingrad("ob", [(0, "#d9a766"), (1, "#8a5a2e")]))
+
+
+def word_svg(w, h, s, size, anchor="start"):
+    x = 2 if anchor == "start" else w / 2
+    return svg(w, h, text(x, h / 2 + size * 0.36, s, size, fill="#7a3f14", stroke="#fff6dc", sw=3, anchor=anchor))
+
+
+# ---------------------------------------------------------------- the list
+
+def pictures():
+    """(relative path, kind, background for JPEG, svg text) of every picture the game loads."""
+    out = [
+        ("loading.png", "png", None, loading_svg()),
+        ("background.jpg", "jpg", "#e4f4fa", sky_svg()),
+        ("background_bottom.jpg", "jpg", MEADOW, ground_svg()),
+        ("sunwithcloud.png", "png", None, sun_svg()),
+        ("moon.png", "png", None, moon_svg()),
+        ("circle.png", "png", None, circle_svg()),
+        ("popupplayer1.png", "png", None, ribbon(220, 64, "#d8463c", "#8e2620", "Player 1", 30)),
+        ("popupplayer2.png", "png", None, ribbon(220, 64, "#3d7fd3", "#214f8c", "Player 2", 30)),
+        ("you-win.png", "png", None, ribbon(260, 76, "#f6b73b", "#c0741c", "You Win", 38)),
+        ("you-lose.png", "png", None, ribbon(260, 76, "#7d8aa0", "#4b566a", "You Lose", 38)),
+        ("taptocontinue.png", "png", None, tap_svg()),
+        ("target.png", "png", None, target_svg()),
+        ("target_back.png", "png", None, target_back_svg()),
+        ("shadow.png", "png", None, shadow_svg()),
+        ("home_screen/homescreenbg.jpg", "jpg", "#79b752", homebg_svg()),
+        ("home_screen/home-screen.png", "png", None, homescreen_svg()),
+        ("home_screen/cloud01.png", "png", None, cloud_svg(96, 44, 1)),
+        ("home_screen/cloud02.png", "png", None, cloud_svg(74, 34, 2)),
+        ("home_screen/cloud03.png", "png", None, cloud_svg(120, 52, 3)),
+        ("home_screen/title.png", "png", None, title_svg()),
+        ("home_screen/about.png", "png", None, about_svg()),
+        ("health/health_bounds.png", "png", None, health_bounds_svg()),
+        ("health/health_red_tips.png", "png", None, health_tip_svg("red")),
+        ("health/health_blue_tip.png", "png", None, health_tip_svg("blue")),
+        ("health/health_red_middle.png", "png", None, health_middle_svg("red")),
+        ("health/health_blue_middle.png", "png", None, health_middle_svg("blue")),
+        ("options/optionsbutton.png", "png", None, options_button_svg()),
+        ("options/blurred_background_image.png", "png", None, options_blur_svg()),
+        ("options/boundingbox.png", "png", None, boundingbox_svg()),
+        ("options/checkbox.png", "png", None, checkbox_svg()),
+        ("options/tick.png", "png", None, tick_svg()),
+        ("options/slider.png", "png", None, slider_svg()),
+        ("options/knob.png", "png", None, knob_svg()),
+        ("options/soundfx.png", "png", None, word_svg(200, 28, "Sound Effects", 22, "middle")),
+        ("options/bow_type.png", "png", None, word_svg(130, 26, "Bow Type", 20)),
+        ("options/bow.png", "png", None, word_svg(70, 26, "Bow", 20)),
+        ("options/crossbow.png", "png", None, word_svg(110, 26, "Crossbow", 20)),
+        ("options/color.png", "png", None, word_svg(120, 28, "Colour", 22, "middle")),
+    ]
+    for c in ["black", "blue", "brown", "green", "red"]:
+        for on in ("off", "on"):
+            out.append((f"options/{c}_{on}.png", "png", None, swatch_svg(c, on == "on")))
+    for c in PALETTE:
+        d = f"colors/{c}/"
+        out.append((d + "body.png", "png", None, svg(40, 112, body_group(c))))
+        out.append((d + "non-rotated-arm.png", "png", None, svg(30, 10, arm_group(c))))
+        out.append((d + "arrow.png", "png", None, svg(61, 5, arrow_group(c))))
+        frames = bow_frames()
+        out.append((d + "bow.png", "png", None, svg(23, 103, bow_group(c, *frames[1]))))
+        for n, (pull, bend) in sorted(frames.items()):
+            out.append((d + f"bow-{n:02d}.png", "png", None, svg(23, 103, bow_group(c, pull, bend))))
+        for n, s in sorted(crossbow_frames().items()):
+            out.append((d + f"crossbow{n:02d}.png", "png", None, svg(80, 15, crossbow_group(c, s))))
+    return out
+
+
+def main():
+    outdir = sys.argv[1]
+    lines = []
+    for rel, kind, bg, doc in pictures():
+        path = os.path.join(outdir, rel[:-4] + ".svg")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as fh:
+            fh.write(doc)
+        if rel.startswith("colors/"):
+            kind = "sprite"
+        lines.append(f"{rel} {kind} {bg or '-'}")
+    with open(os.path.join(outdir, "pictures.txt"), "w") as fh:
+        fh.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

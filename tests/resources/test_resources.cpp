@@ -1,0 +1,267 @@
+// Checks the committed pictures and sounds against the list of everything the game loads.
+//
+// Every picture comes at 1x, 2x and 3x; its size in points is the pixel size of the 1x file.
+// The sizes below are the ones the game relies on: the frames it shows them in, or the
+// geometry the figure rig and the options screen are laid out around.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef KESTRIN_RESOURCE_DIR
+#error "KESTRIN_RESOURCE_DIR must name the resources folder"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Picture {
+    std::string path;  // as the game names it
+    int w, h;          // points (pixels of the 1x file)
+    bool sprite;       // rotated or mirrored by the renderer: must keep a clear 1-pixel border
+};
+
+const char* const kColours[] = {"red", "blue", "black", "brown", "green"};
+
+std::vector<Picture> allPictures() {
+    std::vector<Picture> p = {
+        {"loading.png", 480, 320, false},
+        // The sky tile is shown at 960 x 1517 and drawn at half that size (see art/README).
+        {"background.jpg", 480, 758, false},
+        {"background_bottom.jpg", 960, 305, false},
+        {"sunwithcloud.png", 221, 123, false},
+        {"moon.png", 96, 96, false},
+        {"circle.png", 10, 10, false},
+        {"popupplayer1.png", 220, 64, false},
+        {"popupplayer2.png", 220, 64, false},
+        {"you-win.png", 260, 76, false},
+        {"you-lose.png", 260, 76, false},
+        {"taptocontinue.png", 190, 30, false},
+        {"target.png", 100, 150, false},
+        {"target_back.png", 40, 112, false},
+        {"shadow.png", 71, 15, false},
+        {"home_screen/homescreenbg.jpg", 480, 320, false},
+        {"home_screen/home-screen.png", 480, 320, false},
+        {"home_screen/cloud01.png", 96, 44, false},
+        {"home_screen/cloud02.png", 74, 34, false},
+        {"home_screen/cloud03.png", 120, 52, false},
+        {"home_screen/title.png", 196, 74, false},
+        {"home_screen/about.png", 480, 320, false},
+        {"health/health_bounds.png", 192, 15, false},
+        {"health/health_red_tips.png", 5, 14, false},
+        {"health/health_blue_tip.png", 5, 14, false},
+        {"health/health_red_middle.png", 182, 14, false},
+        {"health/health_blue_middle.png", 182, 14, false},
+        {"options/optionsbutton.png", 30, 30, false},
+        {"options/blurred_background_image.png", 480, 320, false},
+        {"options/boundingbox.png", 480, 320, false},
+        {"options/checkbox.png", 30, 30, false},
+        {"options/tick.png", 30, 30, false},
+        {"options/slider.png", 354, 12, false},
+        {"options/knob.png", 24, 24, false},
+        {"options/soundfx.png", 200, 28, false},
+        {"options/bow_type.png", 130, 26, false},
+        {"options/bow.png", 70, 26, false},
+        {"options/crossbow.png", 110, 26, false},
+        {"options/color.png", 120, 28, false},
+    };
+    for (const char* c : {"black", "blue", "brown", "green", "red"}) {
+        p.push_back({std::string("options/") + c + "_off.png", 68, 38, false});
+        p.push_back({std::string("options/") + c + "_on.png", 68, 38, false});
+    }
+    char name[64];
+    for (const char* c : kColours) {
+        const std::string d = std::string("colors/") + c + "/";
+        p.push_back({d + "body.png", 40, 112, true});
+        p.push_back({d + "bow.png", 23, 103, true});
+        p.push_back({d + "arrow.png", 61, 5, true});
+        p.push_back({d + "non-rotated-arm.png", 30, 10, true});
+        for (int n = 1; n <= 21; ++n) {
+            if (n == 15) continue;  // the bow frames skip 15
+            std::snprintf(name, sizeof name, "bow-%02d.png", n);
+            p.push_back({d + name, 23, 103, true});
+        }
+        for (int n = 1; n <= 18; ++n) {
+            std::snprintf(name, sizeof name, "crossbow%02d.png", n);
+            p.push_back({d + name, 80, 15, true});
+        }
+    }
+    return p;
+}
+
+struct Sound {
+    std::string id;
+    double minSeconds, maxSeconds;
+};
+
+const std::vector<Sound> kSounds = {
+    {"light-wind-and-birds-loop", 10.0, 20.0},
+    {"BowAndArrow1_SS01_20_1", 0.1, 0.5},
+    {"Whoosh_Arrow_Feather.8", 0.2, 1.0},
+    {"AXE_SINGLE_AXE_H_HB010903", 0.05, 0.5},
+    {"VB01_22_03_Grunt_Winded", 0.15, 0.8},
+    {"Male_Death_Grunt01", 0.6, 2.5},
+};
+
+std::string scaled(const std::string& path, int scale) {
+    if (scale == 1) return path;
+    const auto dot = path.rfind('.');
+    return path.substr(0, dot) + "@" + std::to_string(scale) + "x" + path.substr(dot);
+}
+
+fs::path resourceDir() { return fs::path(KESTRIN_RESOURCE_DIR); }
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+// Loads a picture as 32-bit RGBA so its alpha can be read directly.
+Surface loadRGBA(const fs::path& file) {
+    Surface raw(IMG_Load(file.string().c_str()));
+    if (!raw) return nullptr;
+    return Surface(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0));
+}
+
+Uint8 alphaAt(SDL_Surface* s, int x, int y) {
+    const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+    return row[x * 4 + 3];
+}
+
+class Resources : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG), IMG_INIT_PNG | IMG_INIT_JPG) << IMG_GetError();
+    }
+    static void TearDownTestSuite() { IMG_Quit(); }
+};
+
+TEST_F(Resources, EveryPictureIsPresentAtThreeScalesWithTheRightSize) {
+    for (const Picture& p : allPictures()) {
+        for (int scale = 1; scale <= 3; ++scale) {
+            const fs::path file = resourceDir() / scaled(p.path, scale);
+            SCOPED_TRACE(file.string());
+            ASSERT_TRUE(fs::exists(file));
+            Surface s = loadRGBA(file);
+            ASSERT_TRUE(s) << IMG_GetError();
+            EXPECT_EQ(s->w, p.w * scale);
+            EXPECT_EQ(s->h, p.h * scale);
+        }
+    }
+}
+
+TEST_F(Resources, NothingInTheFolderIsLeftUnused) {
+    std::set<std::string> expected;
+    for (const Picture& p : allPictures())
+        for (int scale = 1; scale <= 3; ++scale) expected.insert(scaled(p.path, scale));
+    for (const Sound& s : kSounds) expected.insert(s.id + ".aiff");
+
+    std::vector<std::string> unused;
+    for (const auto& entry : fs::recursive_directory_iterator(resourceDir())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string rel = fs::relative(entry.path(), resourceDir()).generic_string();
+        if (!expected.count(rel)) unused.push_back(rel);
+    }
+    EXPECT_TRUE(unused.empty()) << "first unused file: " << (unused.empty() ? "" : unused.front());
+}
+
+// The software renderer drops the last texel row and column of a rotated quad, so every figure
+// sprite keeps its drawing a pixel inside the canvas on all four sides.
+TEST_F(Resources, FigureSpritesKeepAClearBorder) {
+    for (const Picture& p : allPictures()) {
+        if (!p.sprite) continue;
+        for (int scale = 1; scale <= 3; ++scale) {
+            const fs::path file = resourceDir() / scaled(p.path, scale);
+            SCOPED_TRACE(file.string());
+            Surface s = loadRGBA(file);
+            ASSERT_TRUE(s);
+            int opaqueEdge = 0;
+            for (int x = 0; x < s->w; ++x)
+                opaqueEdge += alphaAt(s.get(), x, 0) > 8 || alphaAt(s.get(), x, s->h - 1) > 8;
+            for (int y = 0; y < s->h; ++y)
+                opaqueEdge += alphaAt(s.get(), 0, y) > 8 || alphaAt(s.get(), s->w - 1, y) > 8;
+            EXPECT_EQ(opaqueEdge, 0);
+        }
+    }
+}
+
+// The arm rig places a segment's joint 3 points from its left edge on the centre line, the
+// bow's grip near (20, 53), and the crossbow's grips near x 37 and 53 of its own picture.
+TEST_F(Resources, FigureArtIsDrawnWhereTheRigHoldsIt) {
+    struct Spot {
+        const char* file;
+        int x, y;
+    };
+    const Spot spots[] = {
+        {"non-rotated-arm.png", 3, 5}, {"non-rotated-arm.png", 25, 5},
+        {"bow-01.png", 20, 53},        {"bow-21.png", 20, 53},
+        {"crossbow01.png", 37, 8},     {"crossbow01.png", 53, 8},
+        {"body.png", 12, 32},          {"body.png", 32, 32},  // both shoulders lie on the body
+        {"body.png", 20, 108},         {"body.png", 33, 108},  // and both feet reach the soles
+    };
+    for (const char* c : kColours) {
+        for (const Spot& spot : spots) {
+            const fs::path file = resourceDir() / "colors" / c / spot.file;
+            SCOPED_TRACE(file.string() + " at " + std::to_string(spot.x) + "," + std::to_string(spot.y));
+            Surface s = loadRGBA(file);
+            ASSERT_TRUE(s);
+            EXPECT_GT(alphaAt(s.get(), spot.x, spot.y), 200);
+        }
+    }
+}
+
+// Checkbox and tick share their places; the knob rides on the track (knob at y 58, track at
+// y 64) and its left edge runs from 81 to 411, so the track reaches 411 + the knob's width.
+TEST_F(Resources, OptionsPiecesLineUp) {
+    Surface box = loadRGBA(resourceDir() / "options/checkbox.png");
+    Surface tick = loadRGBA(resourceDir() / "options/tick.png");
+    Surface track = loadRGBA(resourceDir() / "options/slider.png");
+    Surface knob = loadRGBA(resourceDir() / "options/knob.png");
+    ASSERT_TRUE(box && tick && track && knob);
+    EXPECT_EQ(box->w, tick->w);
+    EXPECT_EQ(box->h, tick->h);
+    EXPECT_EQ(58 * 2 + knob->h, 64 * 2 + track->h);
+    EXPECT_EQ(81 + track->w, 411 + knob->w);
+    for (const char* c : kColours) {
+        Surface on = loadRGBA(resourceDir() / (std::string("options/") + c + "_on.png"));
+        Surface off = loadRGBA(resourceDir() / (std::string("options/") + c + "_off.png"));
+        ASSERT_TRUE(on && off);
+        EXPECT_EQ(on->w, off->w);
+        EXPECT_EQ(on->h, off->h);
+        EXPECT_LE(370 + on->w, 470) << c;  // the last swatch stays on the panel
+    }
+}
+
+TEST(Sounds, EachDecodesAndLastsAsItShould) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_NE(Mix_QuerySpec(&freq, &format, &channels), 0);
+    const double bytesPerSecond = double(freq) * (SDL_AUDIO_BITSIZE(format) / 8) * channels;
+    for (const Sound& s : kSounds) {
+        const fs::path file = resourceDir() / (s.id + ".aiff");
+        SCOPED_TRACE(file.string());
+        Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
+        ASSERT_NE(chunk, nullptr) << Mix_GetError();
+        const double seconds = chunk->alen / bytesPerSecond;
+        EXPECT_GE(seconds, s.minSeconds);
+        EXPECT_LE(seconds, s.maxSeconds);
+        Mix_FreeChunk(chunk);
+    }
+    Mix_CloseAudio();
+    SDL_Quit();
+}
+
+}  // namespace
