@@ -395,40 +395,39 @@ def straw(rng, x0, x1, y0, y1, n):
 
 
 def target_svg():
-    """The practice target, 100 x 150, from the side: a straw boss whose painted face (x 75)
-    looks left towards the archer, on a wooden stand whose feet reach the ground at y 110."""
-    rng = random.Random(100)
-    rings = ["#ffffff", "#3d7fd3", "#d8463c", "#f4c542"]
-    ring_strips = "".join(f'<rect x="75.5" y="{f(3 + i * 10.2)}" width="3.5" height="10.2" fill="{rings[min(i, 8 - i) % 4]}"/>'
-                          for i in range(8))
+    """The practice target, 100 x 150: a round painted face seen at three quarters (x 75 to 100,
+    y 0 to 83, looking left towards the archer), on a wooden easel whose feet reach the ground at
+    y 110. Arrows that strike are drawn over the face, so they look stuck in it."""
+    rings = [("#fbf7ea", 1.0), ("#3a3a44", 0.8), ("#3d7fd3", 0.6), ("#d8463c", 0.4), ("#f4c542", 0.2)]
+    face = "".join(f'<ellipse cx="87.5" cy="41.5" rx="{f(11.5 * r)}" ry="{f(40 * r)}" fill="{c}" '
+                   f'stroke="{INK}" stroke-width="{0.7 if r < 1 else 1.4}"/>' for c, r in rings)
     return svg(100, 150, f'''
-<ellipse cx="62" cy="111" rx="40" ry="3.5" fill="#1d2a12" opacity="0.22"/>
+<ellipse cx="64" cy="111" rx="36" ry="3.5" fill="#1d2a12" opacity="0.22"/>
 <g stroke="{INK}" stroke-width="1.4" stroke-linejoin="round">
-  <path d="M81,70 L86,70 L66,110.5 L60,110.5 Z" fill="{WOOD}"/>
-  <path d="M93,60 L99,60 L99,110.5 L93.5,110.5 Z" fill="{WOOD_DARK}"/>
-  <path d="M67,96 L97,96 L97,100 L65,100 Z" fill="{WOOD_DARK}"/>
-  <rect x="75.5" y="1.5" width="24" height="81" rx="4" fill="#e6c25a"/>
+  <path d="M80,64 L86,66 L66,110.5 L59.5,110.5 Z" fill="{WOOD}"/>
+  <path d="M67,97 L98.5,97 L98.5,101 L65.2,101 Z" fill="{WOOD_DARK}"/>
+  <path d="M92,70 L98.5,70 L98.5,110.5 L93,110.5 Z" fill="{WOOD_DARK}"/>
+  <ellipse cx="90" cy="41.5" rx="9.5" ry="40.5" fill="{WOOD_DARK}"/>
 </g>
-{ring_strips}
-<rect x="75.5" y="1.5" width="3.5" height="81" fill="none" stroke="{INK}" stroke-width="0.8"/>
-{straw(rng, 80, 97, 4, 80, 60)}
-<path d="M79,22 L99.5,22 M79,62 L99.5,62" stroke="#8a5a2a" stroke-width="2"/>
-<rect x="75.5" y="1.5" width="24" height="81" rx="4" fill="none" stroke="{INK}" stroke-width="1.4"/>
+{face}
+<path d="M80,14 Q77.5,41.5 80,69" fill="none" stroke="#ffffff" stroke-width="1.2" opacity="0.5" stroke-linecap="round"/>
 ''')
 
 
 def target_back_svg():
-    """The back half of the boss, placed 3.5 right of the target, in front of the arrows so that
-    the heads of the arrows that struck disappear into the straw."""
+    """The straw boss behind the face, placed 3.5 right of the target and in front of the arrows,
+    so that the heads of the arrows that struck disappear into the straw."""
     rng = random.Random(42)
+    outline = "M0,3.5 L24,3.5 Q38.5,3.5 38.5,41.5 Q38.5,79.5 24,79.5 L0,79.5"
     return svg(40, 112, f'''
 <g stroke="{INK}" stroke-width="1.4" stroke-linejoin="round">
-  <path d="M0,1.5 L32,1.5 Q38.5,1.5 38.5,8 L38.5,76 Q38.5,82.5 32,82.5 L0,82.5" fill="#e0b84e"/>
-  <path d="M8,70 L14,70 L30,110.5 L24,110.5 Z" fill="{WOOD}"/>
+  <path d="M6,72 L12.5,72 L30,110.5 L23.5,110.5 Z" fill="{WOOD}"/>
+  <path d="{outline} Z" fill="#e3bd55" stroke="none"/>
 </g>
-{straw(rng, 1, 35, 4, 80, 80)}
-<path d="M0,22 L38,22 M0,62 L38,62" stroke="#8a5a2a" stroke-width="2"/>
-<path d="M0,1.5 L32,1.5 Q38.5,1.5 38.5,8 L38.5,76 Q38.5,82.5 32,82.5 L0,82.5" fill="none" stroke="{INK}" stroke-width="1.4"/>
+<path d="M0,3.5 L24,3.5 Q31,3.5 34.5,14 L0,14 Z" fill="#f0d277" opacity="0.8"/>
+{straw(rng, 1, 33, 6, 77, 90)}
+<path d="M0,24 L36,24 M0,59 L36,59" stroke="#8a5a2a" stroke-width="2.2"/>
+<path d="{outline}" fill="none" stroke="{INK}" stroke-width="1.4"/>
 ''')
 
 
