@@ -1,0 +1,167 @@
+// Aiming by touch: the drag's length is the power, its direction reversed the shot.
+
+#include <cmath>
+#include <numbers>
+
+#include "MatchFixture.h"
+
+using platform::Point;
+
+namespace {
+constexpr float kPi = std::numbers::pi_v<float>;
+
+float wrapped(float a) {
+    const float twoPi = 2 * kPi;
+    return std::fmod(std::fmod(a, twoPi) + twoPi, twoPi);
+}
+}  // namespace
+
+class AimTest : public MatchFixture {
+protected:
+    void SetUp() override {
+        MatchFixture::SetUp();
+        startMatch(Mode::Two);
+        advance(0.2);
+    }
+
+    // The ends of the aim line on the screen: its left and right ends carried through the transform, which acts
+    // about the line's centre.
+    Point lineAt(float x) const {
+        const Point c = match->lineView_->center();
+        const Point e = match->lineView_->transform().apply({x, 0});
+        return {c.x + e.x, c.y + e.y};
+    }
+    Point lineStart() const { return lineAt(-50); }
+    Point lineEnd() const { return lineAt(50); }
+};
+
+TEST_F(AimTest, DragGivesReadoutsLineAndHandOver) {
+    const Point start{200, 200};
+    struct Case {
+        const char* name;
+        Point finger;
+        const char* angleText;
+        const char* powerText;
+        float power;      // handed to the figure
+        float shotAngle;  // handed to the figure
+        float lineLength;
+        bool lineShown;
+    } cases[] = {
+        {"down-left 45", {150, 250}, "45.0\u02da", "70", std::sqrt(5000.f), 7 * kPi / 4, std::sqrt(5000.f), true},
+        {"30 below the right", {200 + 50 * std::sqrt(3.f), 250}, "150.0\u02da", "100", 100, 7 * kPi / 6, 100, true},
+        {"straight down", {200, 300}, "90.0\u02da", "100", 100, 3 * kPi / 2, 100, true},
+        {"straight up", {200, 100}, "270.0\u02da", "100", 100, kPi / 2, 100, true},
+        // The drag's direction is kept as a float, and the float nearest π lies just above it: the readout of a
+        // drag straight to the left comes out a hair below zero.
+        {"straight left", {100, 200}, "-0.0\u02da", "100", 100, 0, 100, true},
+        {"500 points", {500, 600}, "126.9\u02da", "300", 300, kPi + std::atan2(400.f, 300.f), 300, true},
+        {"5 points", {205, 200}, "180.0\u02da", "5", 5, kPi, 5, false},
+        {"exactly 10", {210, 200}, "180.0\u02da", "10", 10, kPi, 10, false},
+    };
+    for (const auto& c : cases) {
+        down(start);
+        EXPECT_FALSE(match->startLineNubView_->isHidden()) << c.name;
+        EXPECT_EQ(match->startLineNubView_->frame(), platform::Rect(195, 195, 10, 10)) << c.name;
+        move(c.finger);
+        EXPECT_EQ(match->angleLabel_->text(), c.angleText) << c.name;
+        EXPECT_EQ(match->powerLabel_->text(), c.powerText) << c.name;
+        EXPECT_EQ(match->angleLabel_->frame().origin, (Point{185, 185})) << c.name;
+        EXPECT_EQ(match->powerLabel_->frame().origin, (Point{c.finger.x - 25, c.finger.y - 50})) << c.name;
+        EXPECT_FALSE(match->angleLabel_->isHidden()) << c.name;
+        EXPECT_FALSE(match->powerLabel_->isHidden()) << c.name;
+        EXPECT_EQ(!match->lineView_->isHidden(), c.lineShown) << c.name;
+        EXPECT_EQ(!match->endLineNumbView_->isHidden(), c.lineShown) << c.name;
+        EXPECT_EQ(match->endLineNumbView_->frame(), platform::Rect(c.finger.x - 5, c.finger.y - 5, 10, 10)) << c.name;
+        const Point end = lineEnd();
+        EXPECT_NEAR(std::hypot(end.x - start.x, end.y - start.y), c.lineLength, 1e-3) << c.name;
+        const Point s = lineStart();
+        EXPECT_NEAR(s.x, start.x, 1e-3) << c.name;
+        EXPECT_NEAR(s.y, start.y, 1e-3) << c.name;
+
+        // The figure takes the aim a tenth of a second after the move, not before.
+        auto red = figure(0);
+        advance(0.09);
+        EXPECT_EQ(red->power(), 0) << c.name;
+        advance(0.02);
+        EXPECT_NEAR(red->power(), 1.5f * c.power, 1e-3) << c.name;
+        EXPECT_NEAR(wrapped(red->angle()), wrapped(c.shotAngle), 1e-4) << c.name;
+
+        // Lifting hides every mark; keep the shot from flying by releasing where the drag began.
+        up(start);
+        EXPECT_TRUE(match->startLineNubView_->isHidden()) << c.name;
+        EXPECT_TRUE(match->lineView_->isHidden()) << c.name;
+        EXPECT_TRUE(match->endLineNumbView_->isHidden()) << c.name;
+        EXPECT_TRUE(match->angleLabel_->isHidden()) << c.name;
+        EXPECT_TRUE(match->powerLabel_->isHidden()) << c.name;
+        EXPECT_EQ(KSArrow::flyCount(), 0) << c.name;
+        red->setArrowVisible(true);
+    }
+}
+
+TEST_F(AimTest, LineStaysUpWhenTheFingerComesBack) {
+    down({200, 200});
+    move({260, 200});
+    move({203, 200});
+    EXPECT_FALSE(match->lineView_->isHidden());
+    EXPECT_EQ(match->powerLabel_->text(), "3");
+}
+
+TEST_F(AimTest, CrossbowAlwaysShootsAt275) {
+    auto red = figure(0);
+    red->setBowType("crossbow");
+    for (Point finger : {Point{150, 250}, Point{500, 600}}) {
+        down({200, 200});
+        move(finger);
+        EXPECT_EQ(match->powerLabel_->text(), "275");
+        const Point end = lineEnd();
+        const float drag = std::fmin(std::hypot(finger.x - 200, finger.y - 200), 300.f);
+        EXPECT_NEAR(std::hypot(end.x - 200, end.y - 200), drag, 1e-3) << "the line still follows the finger";
+        up({200, 200});
+    }
+}
+
+TEST_F(AimTest, ReleaseFiresOnlyBeyondTenPoints) {
+    struct Case {
+        Point release;
+        bool fires;
+    } cases[] = {{{200, 200}, false}, {{210, 200}, false}, {{210.01f, 200}, true}};
+    for (const auto& c : cases) {
+        down({200, 200});
+        move({150, 250});
+        advance(0.15);
+        up(c.release);
+        EXPECT_EQ(KSArrow::flyCount() != 0, c.fires) << c.release.x;
+        flyOut();
+        advance(1.3);
+        // Two players: the banner waits for a touch.
+        if (match->isPaused()) {
+            down({1, 1});
+            up({1, 1});
+        }
+    }
+}
+
+TEST_F(AimTest, TapShowsOnlyTheStartDot) {
+    down({120, 80});
+    EXPECT_FALSE(match->startLineNubView_->isHidden());
+    EXPECT_TRUE(match->lineView_->isHidden());
+    EXPECT_TRUE(match->angleLabel_->isHidden());
+    up({120, 80});
+    EXPECT_TRUE(match->startLineNubView_->isHidden());
+    EXPECT_EQ(KSArrow::flyCount(), 0);
+    EXPECT_EQ(match->startx(), 120);
+    EXPECT_EQ(match->starty(), 80);
+}
+
+TEST_F(AimTest, ShotTakesWhatTheFigureHoldsAtRelease) {
+    // A quick release: the figure has not yet taken the aim, so the arrow leaves with what it held.
+    down({200, 200});
+    move({150, 250});
+    up({150, 250});
+    ASSERT_EQ(KSArrow::arrowsInFlight().size(), 1u);
+    EXPECT_EQ(KSArrow::arrowsInFlight()[0]->power(), 0);
+
+    // And the late hand-over does not draw the bow again for an arrow already gone.
+    advance(0.2);
+    EXPECT_EQ(figure(0)->power(), 0);
+}
