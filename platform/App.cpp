@@ -371,8 +371,10 @@ public:
             }
             loop.advanceTo(now);
 
-            bool animating = anyAnimating(root);
-            if (redraw || View::needsDisplay() || animating) {
+            // The view layer keeps needsDisplay() set while any animation runs, so this also draws every frame
+            // of a glide.
+            const bool animating = View::needsDisplay();
+            if (redraw || animating) {
                 draw(root);
                 redraw = false;
                 lastFrame = seconds();
@@ -382,7 +384,9 @@ public:
             // script line or the quit time. An idle game waits here without using the processor.
             double wake = 1e18;
             if (auto d = loop.nextDeadline()) wake = std::min(wake, *d);
-            if (animating || View::needsDisplay()) wake = std::min(wake, vsync_ ? now : lastFrame + 1.0 / 60);
+            // With vsync the present paces the frames; the short floor only guards against a present that does
+            // not wait.
+            if (animating) wake = std::min(wake, lastFrame + (vsync_ ? 1.0 / 240 : 1.0 / 60));
             if (nextEvent < script.events.size()) wake = std::min(wake, script.events[nextEvent].time);
             if (options_.quitAfter) wake = std::min(wake, *options_.quitAfter);
             double waitMs = (wake - seconds()) * 1000.0;
@@ -411,13 +415,6 @@ private:
                      "kestrin: there is no display to open a window on (%s).\n"
                      "Use --headless to run without a window.\n",
                      SDL_GetError());
-        return false;
-    }
-
-    static bool anyAnimating(const View& v) {
-        if (v.isAnimating()) return true;
-        for (const auto& c : v.subviews())
-            if (anyAnimating(*c)) return true;
         return false;
     }
 

@@ -33,17 +33,12 @@ Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f
 
 SDL_Color toSDL(Color c, float alpha) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)}; }
 
-// How many points of the texture's own size each border texel stands for, so a bordered texture covers r exactly
-// with its inner pixels.
-Rect withBorder(const Rect& r, int innerWidth, int innerHeight) {
-    float ex = innerWidth > 0 ? r.size.width / innerWidth * kBorder : 0;
-    float ey = innerHeight > 0 ? r.size.height / innerHeight * kBorder : 0;
-    return Rect(r.origin.x - ex, r.origin.y - ey, r.size.width + 2 * ex, r.size.height + 2 * ey);
-}
-
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [key, e] : images_)
@@ -80,13 +75,14 @@ void SceneRenderer::drawView(const View& view, const AffineTransform& parent, fl
                           center.y + t.ty - (t.b * bc.x + t.d * bc.y)};
     const AffineTransform m = then(local, parent);
 
-    if (view.backgroundColor().a > 0) quad(m, bounds, nullptr, toSDL(view.backgroundColor(), alpha));
+    if (view.backgroundColor().a > 0) quad(m, bounds.standardized(), nullptr, toSDL(view.backgroundColor(), alpha));
     if (auto* imageView = dynamic_cast<const ImageView*>(&view)) {
         if (const auto& image = imageView->image()) {
             // The texture is made only for pictures that show: a tile far off screen costs nothing.
-            Rect r = withBorder(bounds, image->pixelWidth(), image->pixelHeight());
-            SDL_Color tint{255, 255, 255, channel(alpha)};
-            if (!quad(m, r, nullptr, tint, true)) quad(m, r, textureFor(image), tint);
+            const Rect r = bounds.standardized();
+            const Texels texels{image->pixelWidth(), image->pixelHeight()};
+            const SDL_Color tint{255, 255, 255, channel(alpha)};
+            if (!quad(m, r, nullptr, tint, texels, true)) quad(m, r, textureFor(image), tint, texels);
         }
     } else if (auto* label = dynamic_cast<const Label*>(&view)) {
         drawLabel(*label, m, alpha, bounds);
@@ -94,9 +90,24 @@ void SceneRenderer::drawView(const View& view, const AffineTransform& parent, fl
     for (const auto& child : view.subviews()) drawView(*child, m, alpha);
 }
 
-bool SceneRenderer::quad(const AffineTransform& m, const Rect& r, SDL_Texture* texture, SDL_Color color,
-                         bool cullOnly) {
-    const float x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+bool SceneRenderer::quad(const AffineTransform& m, const Rect& inner, SDL_Texture* texture, SDL_Color color,
+                         Texels texels, bool cullOnly) {
+    float x0 = inner.minX(), y0 = inner.minY(), x1 = inner.maxX(), y1 = inner.maxY();
+    if (texels.width > 0 && texels.height > 0) {
+        // The texture's transparent border lies outside the rectangle, one texel wide at the texture's scale.
+        const float ex = (x1 - x0) / texels.width * kBorder, ey = (y1 - y0) / texels.height * kBorder;
+        x0 -= ex;
+        y0 -= ey;
+        // SDL's software renderer copies upright and half-turned quads exactly, but samples every other quad as
+        // if the texture were one texel shorter, never reaching the last column and row. There the quad ends
+        // where the picture ends, so the border it drops is the one beyond the far edge and the picture keeps
+        // its place and size.
+        const bool copied = std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f && (m.a > 0) == (m.d > 0);
+        if (!software_ || copied) {
+            x1 += ex;
+            y1 += ey;
+        }
+    }
     SDL_FPoint p[4] = {map(m, x0, y0), map(m, x1, y0), map(m, x1, y1), map(m, x0, y1)};
     float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
     for (const auto& q : p) {
@@ -111,10 +122,7 @@ bool SceneRenderer::quad(const AffineTransform& m, const Rect& r, SDL_Texture* t
         return true;
     }
     if (cullOnly) return false;
-    // The picture's first texel row starts at r's top left whatever the sign of its width and height.
     SDL_Vertex v[4] = {{p[0], color, {0, 0}}, {p[1], color, {1, 0}}, {p[2], color, {1, 1}}, {p[3], color, {0, 1}}};
-    if (r.size.width < 0) std::swap(v[0].tex_coord, v[1].tex_coord), std::swap(v[2].tex_coord, v[3].tex_coord);
-    if (r.size.height < 0) std::swap(v[0].tex_coord, v[3].tex_coord), std::swap(v[1].tex_coord, v[2].tex_coord);
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
     ++drawn_;
@@ -180,15 +188,13 @@ void SceneRenderer::drawLabel(const Label& label, const AffineTransform& m, floa
         x = (std::round(m.a * x + m.tx) - m.tx) / m.a;
         y = (std::round(m.d * y + m.ty) - m.ty) / m.d;
     }
-    const Rect inner(x, y, w, h);
-    const Rect r = withBorder(inner, text->width, text->height);
+    const Texels texels{text->width, text->height};
     const Color shadow = label.shadowColor();
     if (shadow.a > 0) {
         const Size off = label.shadowOffset();
-        Rect s(r.origin.x + off.width, r.origin.y + off.height, r.size.width, r.size.height);
-        quad(m, s, text->texture, toSDL(shadow, alpha));
+        quad(m, Rect(x + off.width, y + off.height, w, h), text->texture, toSDL(shadow, alpha), texels);
     }
-    quad(m, r, text->texture, toSDL(label.textColor(), alpha));
+    quad(m, Rect(x, y, w, h), text->texture, toSDL(label.textColor(), alpha), texels);
 }
 
 void SceneRenderer::sweep() {

@@ -36,6 +36,12 @@ SDL_Surface* rasteriseText(const std::string& utf8, const std::string& family, i
 // The font file used for a family name (the family itself when installed, else a similar free font).
 std::string fontFileForFamily(const std::string& family);
 
+// The size in texels of a bordered texture without its border; zero for a plain colour.
+struct Texels {
+    int width = 0;
+    int height = 0;
+};
+
 // Draws view trees into one SDL renderer, keeping that renderer's textures between frames.
 class SceneRenderer {
 public:
@@ -70,12 +76,15 @@ private:
     SDL_Texture* textureFor(const std::shared_ptr<Image>& image);
     const TextEntry* textFor(const Label& label, int pixelSize);
     void drawLabel(const Label& label, const AffineTransform& m, float alpha, const Rect& bounds);
-    // Draws r mapped by m, or skips it when wholly outside the viewport. Returns true when done with it (drawn or
-    // skipped); with cullOnly it draws nothing and returns false for a quad that would show.
-    bool quad(const AffineTransform& m, const Rect& r, SDL_Texture* texture, SDL_Color color, bool cullOnly = false);
+    // Draws r mapped by m (a bordered texture's inner texels covering r exactly), or skips it when it lies wholly
+    // outside the viewport. Returns true when done with it (drawn or skipped); with cullOnly it draws nothing and
+    // returns false for a quad that would show.
+    bool quad(const AffineTransform& m, const Rect& r, SDL_Texture* texture, SDL_Color color, Texels texels = {},
+              bool cullOnly = false);
     void sweep();
 
     SDL_Renderer* renderer_;
+    bool software_ = false;
     SDL_Rect viewport_{};
     std::unordered_map<const Image*, ImageEntry> images_;
     std::unordered_map<std::string, TextEntry> texts_;

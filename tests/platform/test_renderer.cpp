@@ -1,0 +1,387 @@
+// Pixels of offscreen renders of small trees, and the pictures and text they are made from.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <numbers>
+
+#include "platform/Image.h"
+#include "platform/Label.h"
+#include "platform/RendererInternal.h"
+#include "platform/RunLoop.h"
+#include "platform/Support.h"
+#include "platform/Window.h"
+
+using namespace platform;
+
+namespace {
+
+int red(uint32_t p) { return (p >> 24) & 0xff; }
+int green(uint32_t p) { return (p >> 16) & 0xff; }
+int blue(uint32_t p) { return (p >> 8) & 0xff; }
+
+uint32_t rgba(int r, int g, int b, int a = 255) {
+    return (static_cast<uint32_t>(r) << 24) | (static_cast<uint32_t>(g) << 16) | (static_cast<uint32_t>(b) << 8) |
+           static_cast<uint32_t>(a);
+}
+
+constexpr uint32_t kRed = 0xff0000ff, kGreen = 0x00ff00ff, kBlue = 0x0000ffff, kBlack = 0x000000ff,
+                   kWhite = 0xffffffff;
+
+// Writes a PNG whose pixels come from f(x, y) as 0xRRGGBBAA.
+void writePNG(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& f) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA8888);
+    ASSERT_NE(s, nullptr);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] = f(x, y);
+    ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(s);
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunLoop::main().reset();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kestrin-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        Bundle::setResourceDirectory(dir_.string());
+        Image::setPreferredScale(1);
+        Image::clearCache();
+        setLogSink([this](const std::string& line) { log_.push_back(line); });
+        root_ = Window::create();
+    }
+    void TearDown() override {
+        setLogSink({});
+        Image::clearCache();
+        std::filesystem::remove_all(dir_);
+        RunLoop::main().reset();
+    }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+    // A picture whose left half is red and right half green.
+    std::shared_ptr<Image> halves(int w = 20, int h = 10) {
+        writePNG(file("halves.png"), w, h, [w](int x, int) { return x < w / 2 ? kRed : kGreen; });
+        return Image::named("halves.png");
+    }
+
+    std::filesystem::path dir_;
+    std::vector<std::string> log_;
+    std::shared_ptr<Window> root_;
+};
+
+TEST_F(RendererTest, ColouredViewCoversItsFrameAtEveryScale) {
+    auto v = View::create(Rect(10, 10, 40, 20));
+    v->setBackgroundColor({1, 0, 0, 1});
+    root_->addSubview(v);
+    for (int s : {1, 2, 3}) {
+        Pixmap p = renderOffscreen(*root_, s);
+        ASSERT_EQ(p.width, 480 * s);
+        ASSERT_EQ(p.height, 320 * s);
+        EXPECT_EQ(p.at(10 * s, 10 * s), kRed) << "scale " << s;
+        EXPECT_EQ(p.at(50 * s - 1, 30 * s - 1), kRed) << "scale " << s;
+        EXPECT_EQ(p.at(50 * s, 15 * s), kBlack) << "right edge is outside, scale " << s;
+        EXPECT_EQ(p.at(15 * s, 30 * s), kBlack) << "bottom edge is outside, scale " << s;
+        EXPECT_EQ(p.at(10 * s - 1, 15 * s), kBlack) << "scale " << s;
+    }
+}
+
+TEST_F(RendererTest, RotationAndMirrorTurnThePictureAboutItsCentre) {
+    struct Case {
+        const char* what;
+        AffineTransform t;
+        Point redAt, greenAt, emptyAt;
+    };
+    // The picture is 20 × 10 centred at (100, 100): red on its left half, green on its right.
+    const Case cases[] = {
+        {"upright", AffineTransform::identity(), {93, 100}, {107, 100}, {100, 108}},
+        // A quarter turn clockwise (y grows downward) takes the left half to the top.
+        {"quarter turn", AffineTransform::makeRotation(static_cast<float>(std::numbers::pi / 2)), {100, 93}, {100, 107},
+         {108, 100}},
+        {"mirrored", AffineTransform::makeScale(-1, 1), {107, 100}, {93, 100}, {100, 108}},
+        {"half turn", AffineTransform::makeRotation(static_cast<float>(std::numbers::pi)), {107, 100}, {93, 100},
+         {100, 108}},
+    };
+    auto image = halves();
+    ASSERT_NE(image, nullptr);
+    auto v = ImageView::create(image);
+    v->setCenter({100, 100});
+    root_->addSubview(v);
+    for (const Case& c : cases) {
+        v->setTransform(c.t);
+        Pixmap p = renderOffscreen(*root_, 1);
+        EXPECT_EQ(p.at(static_cast<int>(c.redAt.x), static_cast<int>(c.redAt.y)), kRed) << c.what;
+        EXPECT_EQ(p.at(static_cast<int>(c.greenAt.x), static_cast<int>(c.greenAt.y)), kGreen) << c.what;
+        EXPECT_EQ(p.at(static_cast<int>(c.emptyAt.x), static_cast<int>(c.emptyAt.y)), kBlack) << c.what;
+    }
+}
+
+TEST_F(RendererTest, TransformsComposeDownTheTree) {
+    // A parent turned a quarter and a child offset to the parent's right: the child lands below the parent.
+    auto parent = View::create(Rect(200, 100, 40, 40));
+    parent->setTransform(AffineTransform::makeRotation(static_cast<float>(std::numbers::pi / 2)));
+    auto child = View::create(Rect(50, 15, 10, 10));  // right of the parent's bounds: no clipping
+    child->setBackgroundColor({0, 0, 1, 1});
+    parent->addSubview(child);
+    root_->addSubview(parent);
+    Pixmap p = renderOffscreen(*root_, 1);
+    // The child's centre (55, 20) is (35, 0) from the parent's centre; turned a quarter it is (0, 35) below it.
+    EXPECT_EQ(p.at(220, 155), kBlue);
+    EXPECT_EQ(p.at(255, 120), kBlack);
+}
+
+TEST_F(RendererTest, AlphaMultipliesDownTheTreeAndHiddenViewsVanishWithTheirChildren) {
+    auto half = View::create(Rect(0, 0, 50, 50));
+    half->setBackgroundColor(Color::white());
+    half->setAlpha(0.5f);
+    auto quarter = View::create(Rect(10, 10, 10, 10));
+    quarter->setBackgroundColor(Color::white());
+    quarter->setAlpha(0.5f);
+    half->addSubview(quarter);
+    auto hidden = View::create(Rect(100, 0, 50, 50));
+    hidden->setBackgroundColor(Color::white());
+    hidden->setHidden(true);
+    auto childOfHidden = View::create(Rect(0, 0, 10, 10));
+    childOfHidden->setBackgroundColor(Color::white());
+    hidden->addSubview(childOfHidden);
+    auto translucentColour = View::create(Rect(200, 0, 50, 50));
+    translucentColour->setBackgroundColor({1, 1, 1, 0.5f});
+    root_->addSubview(half);
+    root_->addSubview(hidden);
+    root_->addSubview(translucentColour);
+
+    Pixmap p = renderOffscreen(*root_, 1);
+    EXPECT_NEAR(red(p.at(5, 5)), 128, 2);
+    // Half over black, then a quarter of white over that.
+    EXPECT_NEAR(red(p.at(15, 15)), 128 + 127 / 4, 3);
+    EXPECT_NEAR(red(p.at(225, 25)), 128, 2);
+    EXPECT_EQ(p.at(125, 25), kBlack);
+    EXPECT_EQ(p.at(105, 5), kBlack);
+}
+
+TEST_F(RendererTest, TheScreenShowsTheGlidingValuesNotTheModelValues) {
+    auto v = View::create(Rect(0, 100, 20, 20));
+    v->setBackgroundColor({0, 1, 0, 1});
+    root_->addSubview(v);
+    View::beginAnimations("glide");
+    View::setAnimationDuration(1.0);
+    v->setCenter({410, 110});
+    View::commitAnimations();
+    EXPECT_EQ(v->center().x, 410);
+    RunLoop::main().advanceTo(0.5);
+    Pixmap mid = renderOffscreen(*root_, 1);
+    EXPECT_EQ(mid.at(210, 110), kGreen) << "half way through an ease-in-out glide";
+    EXPECT_EQ(mid.at(410, 110), kBlack);
+    RunLoop::main().advanceTo(1.5);
+    Pixmap end = renderOffscreen(*root_, 1);
+    EXPECT_EQ(end.at(410, 110), kGreen);
+    EXPECT_EQ(end.at(210, 110), kBlack);
+}
+
+TEST_F(RendererTest, RotatedSpritesKeepTheirEdgeTexelsAndGainNoDarkFringe) {
+    // 8 × 8: red inside, the last column blue, the last row green, shown 8 times larger and turned a quarter.
+    writePNG(file("edges.png"), 8, 8, [](int x, int y) { return y == 7 ? kGreen : x == 7 ? kBlue : kRed; });
+    auto v = ImageView::create(std::string("edges.png"));
+    ASSERT_NE(v->image(), nullptr);
+    v->setFrame(Rect(100, 100, 64, 64));
+    v->setTransform(AffineTransform::makeRotation(static_cast<float>(std::numbers::pi / 2)));
+    root_->addSubview(v);
+    Pixmap p = renderOffscreen(*root_, 1);
+    // A quarter turn clockwise takes the right column to the bottom and the bottom row to the left.
+    EXPECT_EQ(p.at(130, 160), kBlue);
+    EXPECT_EQ(p.at(103, 130), kGreen);
+    EXPECT_EQ(p.at(130, 130), kRed);
+
+    // A white disc with a half-transparent rim, turned, on white: any darker pixel is a fringe.
+    writePNG(file("disc.png"), 32, 32, [](int x, int y) {
+        float d = std::hypot(x - 15.5f, y - 15.5f);
+        return d < 12 ? kWhite : d < 15 ? rgba(255, 255, 255, 128) : rgba(0, 0, 0, 0);
+    });
+    auto backdrop = View::create(Rect(300, 0, 180, 180));
+    backdrop->setBackgroundColor(Color::white());
+    auto disc = ImageView::create(std::string("disc.png"));
+    disc->setFrame(Rect(40, 40, 96, 96));
+    disc->setTransform(AffineTransform::makeRotation(0.5f));
+    backdrop->addSubview(disc);
+    root_->addSubview(backdrop);
+    for (int s : {1, 3}) {
+        Pixmap q = renderOffscreen(*root_, s);
+        int darkest = 255;
+        for (int y = 0; y < 180 * s; ++y)
+            for (int x = 300 * s; x < 480 * s; ++x)
+                darkest = std::min({darkest, red(q.at(x, y)), green(q.at(x, y)), blue(q.at(x, y))});
+        EXPECT_GE(darkest, 250) << "scale " << s;
+    }
+}
+
+TEST_F(RendererTest, PicturesComeAtTheBestScaleNotAboveThePreferredOne) {
+    struct Case {
+        int preferred;
+        std::vector<int> files;  // scales present on disk
+        int expectedScale;
+    };
+    const Case cases[] = {
+        {1, {1, 2, 3}, 1}, {2, {1, 2, 3}, 2}, {3, {1, 2, 3}, 3}, {3, {1, 2}, 2},
+        {2, {1, 3}, 1},    {3, {1}, 1},       {1, {2}, 2},
+    };
+    const uint32_t colourOf[] = {0, kRed, kGreen, kBlue};
+    for (const Case& c : cases) {
+        for (const char* name : {"pic.png", "pic@2x.png", "pic@3x.png"}) std::filesystem::remove(file(name));
+        for (int s : c.files) {
+            std::string name = s == 1 ? "pic.png" : "pic@" + std::to_string(s) + "x.png";
+            uint32_t colour = colourOf[s];
+            writePNG(file(name), 6 * s, 4 * s, [colour](int, int) { return colour; });
+        }
+        Image::setPreferredScale(c.preferred);
+        Image::clearCache();
+        auto image = Image::named("pic.png");
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->scale(), c.expectedScale) << "preferred " << c.preferred;
+        EXPECT_EQ(image->pixelWidth(), 6 * c.expectedScale);
+        EXPECT_EQ(image->size(), (Size{6, 4})) << "preferred " << c.preferred;
+        EXPECT_EQ(Image::named("pic.png"), image) << "decoded once and cached";
+    }
+
+    // The picture drawn at scale 2 is the @2x file's.
+    Image::setPreferredScale(2);
+    writePNG(file("pic.png"), 6, 4, [](int, int) { return kRed; });
+    writePNG(file("pic@2x.png"), 12, 8, [](int, int) { return kGreen; });
+    auto v = ImageView::create(std::string("pic.png"));
+    EXPECT_EQ(v->frame(), Rect(0, 0, 6, 4));
+    root_->addSubview(v);
+    EXPECT_EQ(renderOffscreen(*root_, 2).at(5, 5), kGreen);
+}
+
+TEST_F(RendererTest, AMissingOrForbiddenPictureIsNullWithOneLogLine) {
+    for (const char* name : {"nothing.png", "../escape.png", "/etc/passwd"}) {
+        log_.clear();
+        EXPECT_EQ(Image::named(name), nullptr) << name;
+        ASSERT_EQ(log_.size(), 1u) << name;
+        EXPECT_EQ(log_[0], std::string("image not found: ") + name);
+    }
+    std::filesystem::create_directories(dir_ / "broken");
+    {
+        std::FILE* f = std::fopen(file("broken/junk.png").c_str(), "w");
+        std::fputs("not a picture", f);
+        std::fclose(f);
+    }
+    log_.clear();
+    EXPECT_EQ(Image::named("broken/junk.png"), nullptr);
+    EXPECT_EQ(log_, std::vector<std::string>{"image not found: broken/junk.png"});
+}
+
+// Bounding box of the pixels that differ from the background in a region.
+struct Ink {
+    int minX = 1 << 30, maxX = -1, count = 0;
+    bool any() const { return count > 0; }
+};
+Ink inkIn(const Pixmap& p, int x0, int y0, int x1, int y1, uint32_t background,
+          const std::function<bool(uint32_t)>& accept = nullptr) {
+    Ink ink;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            uint32_t px = p.at(x, y);
+            if (px == background || (accept && !accept(px))) continue;
+            ++ink.count;
+            ink.minX = std::min(ink.minX, x);
+            ink.maxX = std::max(ink.maxX, x);
+        }
+    return ink;
+}
+
+TEST_F(RendererTest, LabelsDrawTheirTextAlignedWithItsShadowAndNothingWhenEmpty) {
+    auto label = Label::create(Rect(40, 40, 200, 40));
+    label->setFont("Marker Felt", 20);
+    label->setText("20.6\xCB\x9A");
+    label->setTextColor({1, 0, 0, 1});
+    root_->addSubview(label);
+
+    auto grey = [](uint32_t p) { return red(p) > 0 && red(p) == green(p) && green(p) == blue(p); };
+    auto reddish = [](uint32_t p) { return red(p) > 64 && green(p) < 32 && blue(p) < 32; };
+
+    Pixmap left = renderOffscreen(*root_, 2);
+    Ink ink = inkIn(left, 0, 0, 480 * 2, 320 * 2, kBlack);
+    ASSERT_TRUE(ink.any());
+    EXPECT_EQ(inkIn(left, 0, 0, 960, 640, kBlack, grey).count, 0) << "no shadow without a shadow colour";
+    EXPECT_GT(inkIn(left, 0, 0, 960, 640, kBlack, reddish).count, 0);
+    EXPECT_GE(ink.minX, 80);
+    EXPECT_LT(ink.minX, 90);
+
+    label->setTextAlignment(TextAlignment::Right);
+    Ink right = inkIn(renderOffscreen(*root_, 2), 0, 0, 960, 640, kBlack);
+    EXPECT_LE(right.maxX, 480);
+    EXPECT_GT(right.maxX, 465);
+    label->setTextAlignment(TextAlignment::Center);
+    Ink centred = inkIn(renderOffscreen(*root_, 2), 0, 0, 960, 640, kBlack);
+    EXPECT_NEAR((centred.minX + centred.maxX) / 2.0, 280, 6);
+
+    // The shadow is a copy of the text in its colour, displaced by the offset in points.
+    label->setShadowColor(Color::white());
+    label->setShadowOffset({0, 1});
+    Pixmap shadowed = renderOffscreen(*root_, 2);
+    EXPECT_GT(inkIn(shadowed, 0, 0, 960, 640, kBlack, grey).count, 0);
+
+    label->setText("");
+    EXPECT_FALSE(inkIn(renderOffscreen(*root_, 2), 0, 0, 960, 640, kBlack).any());
+}
+
+TEST_F(RendererTest, MissingFontFamiliesFallBackToASimilarFreeFont) {
+    EXPECT_NE(render::fontFileForFamily("Marker Felt").find("ComicNeue"), std::string::npos);
+    EXPECT_NE(render::fontFileForFamily("DejaVu Sans").find("DejaVuSans"), std::string::npos);
+    EXPECT_FALSE(render::fontFileForFamily("No Such Family At All").empty());
+}
+
+TEST_F(RendererTest, OnlyWhatIsOnScreenIsDrawn) {
+    // A 5000-point world of 13 tiles panned so that two tiles show, as a match's backdrop.
+    writePNG(file("tile.png"), 4, 4, [](int, int) { return kGreen; });
+    auto world = View::create(Rect(-1000, 0, 5000, 320));
+    for (int i = 0; i < 13; ++i) {
+        auto tile = ImageView::create(std::string("tile.png"));
+        tile->setFrame(Rect(i * 400.f, 0, 400, 320));
+        world->addSubview(tile);
+    }
+    root_->addSubview(world);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 480, 320, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(sdl, nullptr);
+    {
+        render::SceneRenderer scene(sdl);
+        scene.draw(*root_, 1, 0, 0, SDL_Rect{0, 0, 480, 320});
+        EXPECT_EQ(scene.drawnQuads(), 1 + 2) << "the window's black and the two tiles at x 1000 to 1480";
+        EXPECT_EQ(scene.skippedQuads(), 11);
+        EXPECT_EQ(scene.cachedTextureCount(), 1u) << "one picture, one texture";
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(target);
+}
+
+TEST_F(RendererTest, SavePNGWritesTheSamePixelsOrReportsFailure) {
+    auto v = View::create(Rect(1, 2, 3, 4));
+    v->setBackgroundColor({0, 0, 1, 1});
+    root_->addSubview(v);
+    Pixmap p = renderOffscreen(*root_, 1);
+    ASSERT_TRUE(p.savePNG(file("shot.png")));
+    SDL_Surface* back = IMG_Load(file("shot.png").c_str());
+    ASSERT_NE(back, nullptr);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(back, SDL_PIXELFORMAT_RGBA8888, 0);
+    ASSERT_EQ(rgba->w, 480);
+    ASSERT_EQ(rgba->h, 320);
+    auto at = [rgba](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch)[x];
+    };
+    EXPECT_EQ(at(2, 3), kBlue);
+    EXPECT_EQ(at(0, 0), kBlack);
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(back);
+
+    EXPECT_FALSE(p.savePNG(file("no/such/folder/shot.png")));
+    EXPECT_FALSE(Pixmap{}.savePNG(file("empty.png")));
+}
+
+}  // namespace
