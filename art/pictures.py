@@ -130,8 +130,8 @@ def arrow_group(c):
 def bow_group(c, pull, bend):
     """One bow frame, 23 x 103. pull: string nock x (14 at rest); bend 0..1 bends the limbs."""
     p = PALETTE[c]
-    tx = 14 - 2.5 * bend
-    ty = 2.2 + 3.8 * bend
+    tx = 14 - 5.0 * bend
+    ty = 2.2 + 6.5 * bend
     by = 103 - ty - 0.4
     gy = 52.5
     ox = 22.2  # back of the grip
@@ -270,14 +270,15 @@ def sky_svg():
     body = f'''
 <rect width="{W}" height="{H}" fill="url(#sky)"/>
 {''.join(stars)}
-<ellipse cx="480" cy="1420" rx="700" ry="90" fill="#ffffff" opacity="0.35" filter="url(#haze)"/>
+<rect x="0" y="1330" width="{W}" height="{H - 1330}" fill="url(#haze)"/>
 {hills(W, 1430, far, "#a8cdc8", 0, H)}
 {hills(W, 1468, mid, "#8fc38a", 0, H)}
 {trees(rng, W, mid_y, 9, "#6fae6a", "#5b7b4a", 16)}
 {hills(W, 1494, near, MEADOW_TOP, 0, H)}
 <rect x="0" y="1506" width="{W}" height="{H - 1506}" fill="{MEADOW}"/>
 '''
-    defs = lingrad("sky", SKY_STOPS) + '<filter id="haze" x="-20%" y="-100%" width="140%" height="300%"><feGaussianBlur stdDeviation="20"/></filter>'
+    # The haze is the same all along x, so neighbouring tiles meet without a stripe.
+    defs = lingrad("sky", SKY_STOPS) + lingrad("haze", [(0, "#ffffff", 0), (0.55, "#ffffff", 0.4), (1, "#ffffff", 0.1)])
     return svg(W, H, body, vb=(W, H), px=(480, 758), defs=defs)
 
 
@@ -696,22 +697,22 @@ def knob_svg():
 
 
 def swatch_svg(c, on):
+    """A colour chip with the archer's head in that colour; "on" adds a gold ring and a tick."""
     p = PALETTE[c]
     w, h = 68, 38
     ring = (f'<rect x="1.5" y="1.5" width="{w - 3}" height="{h - 3}" rx="10" fill="none" stroke="#ffc832" stroke-width="3"/>'
             if on else "")
-    fl = arrow_group(c)
-    check = (f'<circle cx="{w - 12}" cy="12" r="7" fill="#fffdf4" stroke="{INK}" stroke-width="1.4"/>'
-             f'<path d="M{w - 15.5},12 L{w - 12.5},15 L{w - 8},8.5" fill="none" stroke="#3fae4f" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>'
-             if on else "")
+    check = (f'<circle cx="{w - 13}" cy="{h / 2 - 1.5}" r="7.5" fill="#fffdf4" stroke="{INK}" stroke-width="1.4"/>'
+             f'<path d="M{w - 16.8},{h / 2 - 1.5} L{w - 13.6},{h / 2 + 1.8} L{w - 8.8},{h / 2 - 5}" fill="none" stroke="#3fae4f" '
+             f'stroke-width="2.3" stroke-linecap="round" stroke-linejoin="round"/>' if on else "")
+    veil = "" if on else f'<rect x="4" y="4" width="{w - 8}" height="{h - 9}" rx="8" fill="#f6e7c4" opacity="0.35"/>'
     return svg(w, h, f'''
 <rect x="4" y="5.5" width="{w - 8}" height="{h - 9}" rx="8" fill="#3a2410" opacity="0.25"/>
 <rect x="4" y="4" width="{w - 8}" height="{h - 9}" rx="8" fill="{p['main']}" stroke="{INK}" stroke-width="2"/>
 <rect x="8" y="7" width="{w - 16}" height="6" rx="3" fill="#ffffff" opacity="0.25"/>
-<g transform="translate(7,{h / 2 - 3}) scale(0.85)">{fl}</g>
-{'' if on else f'<rect x="4" y="4" width="{w - 8}" height="{h - 9}" rx="8" fill="#f6e7c4" opacity="0.3"/>'}
-{ring}{check}
-''')
+<g clip-path="url(#head)"><g transform="translate(9,5.5) scale(0.92)">{body_group(c)}</g></g>
+{veil}{ring}{check}
+''', defs=f'<clipPath id="head"><rect x="4" y="4" width="{w - 8}" height="{h - 9.5}" rx="8"/></clipPath>')
 
 
 def options_button_svg():
