@@ -86,8 +86,9 @@ void KSArrow::flyFrominitialPosition(Point p) {
     }
     prune();
     flight().arrows.push_back(std::static_pointer_cast<KSArrow>(shared_from_this()));
-    // One timer serves every arrow of every match; with nothing in flight it ticks on with nothing to do.
-    if (!flight().running) {
+    // One timer serves every arrow of every match; with nothing in flight it ticks on with nothing to do. It is
+    // started again only if the run loop was reset under it (tests do that).
+    if (!flight().running || !flight().timer || !flight().timer->isValid()) {
         flight().timer = Timer::scheduledForClass(kTickInterval, &KSArrow::updatePositions, {}, true);
         flight().running = true;
     }

@@ -233,15 +233,15 @@ void KSPlayer::updateArms() {
         poseArm(*upperLeftArmView_, *lowerLeftArmView_, leftShoulder, leftHand, bend);
 }
 
-void KSPlayer::poseArm(ImageView& upper, ImageView& lower, Point shoulder, Point hand, float bend) {
+KSPlayer::ArmAngles KSPlayer::solveArm(Point shoulder, Point hand, float bend, float straightAngle) {
     float dx = hand.x - shoulder.x;
-    float dy = hand.y - kShoulderY;
+    float dy = hand.y - shoulder.y;
     float d = std::sqrt(dx * dx + dy * dy);
     float phi;
     float alpha;
     if (d == 0) {
-        // A hand on its shoulder has no direction: the arm lies straight along the aim.
-        phi = angle_;
+        // A hand on its shoulder has no direction: the arm lies straight along the given angle.
+        phi = straightAngle;
         alpha = 0;
     } else {
         float slope = dy / dx;
@@ -252,8 +252,16 @@ void KSPlayer::poseArm(ImageView& upper, ImageView& lower, Point shoulder, Point
         double reach = std::clamp(static_cast<double>(d) * 0.5 / kSegment, -1.0, 1.0);
         alpha = static_cast<float>(std::acos(reach));
     }
-    float thetaUpper = static_cast<float>(static_cast<double>(phi) + bend * static_cast<double>(alpha));
-    float thetaLower = static_cast<float>(static_cast<double>(phi) + kPi - bend * static_cast<double>(alpha));
+    ArmAngles angles;
+    angles.upper = static_cast<float>(static_cast<double>(phi) + bend * static_cast<double>(alpha));
+    angles.lower = static_cast<float>(static_cast<double>(phi) + kPi - bend * static_cast<double>(alpha));
+    return angles;
+}
+
+void KSPlayer::poseArm(ImageView& upper, ImageView& lower, Point shoulder, Point hand, float bend) {
+    ArmAngles angles = solveArm(shoulder, hand, bend, angle_);
+    float thetaUpper = angles.upper;
+    float thetaLower = angles.lower;
 
     AffineTransform upperPose = AffineTransform::identity()
                                     .translated(shoulder.x - kArmCentreX, shoulder.y - kArmCentreY)

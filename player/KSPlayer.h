@@ -69,6 +69,15 @@ public:
     const std::vector<std::shared_ptr<platform::Image>>& animationImages() const { return animationImages_; }
     int shownFrameIndex() const { return shownFrame_; }  // the entry of animationImages the bow shows
 
+    // The two-bone solution of one arm: the directions of the upper segment (from the shoulder) and of the
+    // lower one (from the hand back to the elbow). bend is +1 for an elbow on the clockwise side of the
+    // shoulder-to-hand line; a hand on the shoulder gives a straight arm along straightAngle.
+    struct ArmAngles {
+        float upper = 0;
+        float lower = 0;
+    };
+    static ArmAngles solveArm(platform::Point shoulder, platform::Point hand, float bend, float straightAngle);
+
     // The bow's transform for an aim angle: turned by the angle and pushed forward along its own axis.
     platform::AffineTransform bowPose(float angle) const;
     // The sequence number of the run loop's newest timer when this figure last loosed an arrow.

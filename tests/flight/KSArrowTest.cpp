@@ -1,0 +1,254 @@
+// Arrow flight: the steps, the ground and the targets, the count of arrows in flight, the end of the shot, and
+// arrows of a match that is discarded.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "tests/flight/FakeMatch.h"
+#include "tests/flight/TestWorld.h"
+
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+class KSArrowFlight : public TestWorld {
+protected:
+    void SetUp() override {
+        TestWorld::SetUp();
+        FakeMatch::makeCurrent(match);
+    }
+    // Ticks until the arrow comes to rest (at most ten seconds of flight); returns the time it did.
+    double flyToRest(const KSArrow& arrow) {
+        for (int i = 0; i < 800 && arrow.isFlying(); ++i) advanceTicks(1);
+        EXPECT_FALSE(arrow.isFlying());
+        return platform::RunLoop::main().now();
+    }
+    std::shared_ptr<FakeMatch> match = std::make_shared<FakeMatch>();
+};
+
+TEST_F(KSArrowFlight, StepsUnderGravity) {
+    auto arrow = match->loose({100, 100}, 200, 0);
+    EXPECT_EQ(arrow->velocity(), Point(200, 0));
+    EXPECT_EQ(arrow->position(), Point(0, 0));
+    struct Step {
+        float vy;
+        Point position;
+    } steps[] = {{2.82485f, {10, 0.1412425f}}, {5.6497f, {20, 0.4237275f}}, {8.47455f, {30, 0.847455f}}};
+    for (const auto& s : steps) {
+        advanceTicks(1);
+        EXPECT_EQ(arrow->velocity().x, 200);
+        EXPECT_NEAR(arrow->velocity().y, s.vy, 1e-4);
+        EXPECT_NEAR(arrow->position().x, s.position.x, 1e-4);
+        EXPECT_NEAR(arrow->position().y, s.position.y, 1e-4);
+        // The arrow is drawn where it is, turned along its path, and the camera follows its point.
+        const auto& t = arrow->transform();
+        EXPECT_EQ(t.tx, arrow->position().x);
+        EXPECT_EQ(t.ty, arrow->position().y);
+        EXPECT_NEAR(std::atan2(t.b, t.a), std::atan(s.vy / 200), 1e-5);
+        ASSERT_FALSE(match->followed.empty());
+        EXPECT_EQ(match->followed.back(), arrow->trackedPoint());
+    }
+    EXPECT_EQ(arrow->counter(), 3);
+    EXPECT_EQ(match->followed.size(), 3u);
+    EXPECT_NEAR(arrow->trackedPoint().y, 100.847455f, 1e-4);
+}
+
+TEST_F(KSArrowFlight, HeadingTurnsWithTheVelocity) {
+    struct Case {
+        Point v;
+        double heading;
+    } cases[] = {{{1, 0}, 0},          {{-1, 0}, kPi},          {{0, 1}, kPi / 2}, {{0, -1}, -kPi / 2},
+                 {{-1, -1}, 1.25 * kPi}, {{3, -3}, -kPi / 4}, {{0, 0}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.v.x << "," << c.v.y);
+        EXPECT_NEAR(KSArrow::heading(c.v), c.heading, 1e-6);
+    }
+    // A shot with no power lies level and stays finite.
+    auto arrow = KSArrow::create(Rect(0, 0, 61, 5), "red");
+    arrow->setPower(0, 1.0f);
+    EXPECT_TRUE(arrow->transform().isIdentity());
+    arrow->setPower(100, kPi);
+    EXPECT_NEAR(arrow->transform().a, -1, 1e-6);
+    EXPECT_NEAR(arrow->transform().b, 0, 1e-6);
+}
+
+TEST_F(KSArrowFlight, FlyCountAndTheEndOfTheShot) {
+    EXPECT_EQ(KSArrow::flyCount(), 0);
+    auto arrow = match->loose({100, 255}, 0, 0);
+    EXPECT_EQ(KSArrow::flyCount(), 1);
+    EXPECT_EQ(arrow->flyId(), 1);
+    KSSoundManager::stopAllSounds();
+    int whoosh = plays("Whoosh_Arrow_Feather.8");
+
+    double rest = flyToRest(*arrow);
+    EXPECT_EQ(KSArrow::flyCount(), 0);
+    EXPECT_EQ(logCount("hit grass"), 1);
+    EXPECT_EQ(plays("Whoosh_Arrow_Feather.8"), whoosh + 1);
+    // It rests where it was last drawn: the first point on or past the ground line.
+    EXPECT_GE(arrow->trackedPoint().y, 260);
+    EXPECT_LT(arrow->trackedPoint().y - arrow->velocity().y * 0.05f, 260);
+    Point resting = arrow->position();
+
+    platform::RunLoop::main().advanceTo(rest + 1.19);
+    EXPECT_TRUE(match->shotEnds.empty());
+    platform::RunLoop::main().advanceTo(rest + 1.21);
+    ASSERT_EQ(match->shotEnds.size(), 1u);
+    EXPECT_NEAR(match->shotEnds[0], rest + 1.2, 1e-9);
+    platform::RunLoop::main().advanceBy(5);
+    EXPECT_EQ(match->shotEnds.size(), 1u);
+    EXPECT_EQ(arrow->position(), resting);
+
+    // The next shot rides the same flight timer.
+    auto next = match->loose({100, 100}, 100, -0.5f);
+    EXPECT_EQ(platform::RunLoop::main().timerCount(), 1u);
+    EXPECT_EQ(next->flyId(), 1);
+}
+
+TEST_F(KSArrowFlight, StartOnTheGroundRestsAtTheFirstTick) {
+    auto arrow = match->loose({100, 260}, 200, -0.3f);
+    auto launchTransform = arrow->transform();
+    advanceTicks(1);
+    EXPECT_FALSE(arrow->isFlying());
+    EXPECT_EQ(arrow->counter(), 1);
+    EXPECT_EQ(arrow->position(), Point(0, 0));
+    EXPECT_EQ(arrow->transform(), launchTransform);
+    EXPECT_TRUE(match->followed.empty());
+}
+
+// An arrow falling straight down from (100, y0) at 200: its point after n steps is 10n + 0.1412 n(n+1)/2 below
+// the start. From (100, 100) the first point inside [145, 170) is at step 5 (152.12); from (100, 250) the
+// second point, 260.14, is past the ground line.
+TEST_F(KSArrowFlight, GroundAndTargets) {
+    struct Case {
+        const char* name;
+        float startY;
+        std::vector<Rect> targets;
+        int struck;  // index of the target that takes the hit, or −1 for the ground
+    } cases[] = {
+        {"no targets: the ground", 100, {}, -1},
+        {"a target on the path", 100, {Rect(90, 145, 20, 25)}, 0},
+        {"the first of two that hold the point", 100, {Rect(80, 145, 40, 40), Rect(90, 145, 20, 25)}, 0},
+        {"the first in list order, either order", 100, {Rect(90, 145, 20, 25), Rect(80, 145, 40, 40)}, 0},
+        {"ground wins over a target at the ground", 250, {Rect(90, 255, 20, 20)}, -1},
+        {"a target beside the path", 100, {Rect(101, 100, 50, 200)}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::RunLoop::main().reset();
+        KSArrow::resetForTests();
+        log.clear();
+        match = std::make_shared<FakeMatch>();
+        FakeMatch::makeCurrent(match);
+        std::vector<std::shared_ptr<FakeTarget>> targets;
+        for (const auto& r : c.targets) {
+            targets.push_back(std::make_shared<FakeTarget>(r));
+            match->targets.push_back(targets.back());
+        }
+        auto arrow = match->loose({100, c.startY}, 200, kPi / 2);
+        double rest = flyToRest(*arrow);
+        for (size_t i = 0; i < targets.size(); ++i) {
+            if (static_cast<int>(i) == c.struck) {
+                ASSERT_EQ(targets[i]->hits.size(), 1u);
+                Point hit = targets[i]->hits[0];
+                EXPECT_NEAR(hit.x, 100 - c.targets[i].x(), 1e-3);
+                EXPECT_NEAR(hit.y, 152.1185f - c.targets[i].y(), 1e-3);
+            } else {
+                EXPECT_TRUE(targets[i]->hits.empty()) << "target " << i;
+            }
+        }
+        EXPECT_EQ(logCount("Hit Target"), c.struck >= 0 ? 1 : 0);
+        EXPECT_EQ(logCount("hit grass"), c.struck >= 0 ? 0 : 1);
+        if (c.struck >= 0) {
+            EXPECT_NEAR(arrow->trackedPoint().y, 152.1185f, 1e-3);
+        }
+        EXPECT_EQ(KSArrow::flyCount(), 0);
+        platform::RunLoop::main().advanceTo(rest + 1.3);
+        EXPECT_EQ(match->shotEnds.size(), 1u);
+    }
+}
+
+// A match that is discarded takes its arrows with it: they leave the flight list, and nothing of them reaches
+// the next match, whether the old match goes during the flight or during the settling delay, and whether or
+// not something still holds the old arrow.
+TEST_F(KSArrowFlight, DiscardedMatchLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        bool landFirst;     // discard during the 1.2 s after the arrow came to rest
+        bool keepOldArrow;  // something outlives the match holding the arrow
+    } cases[] = {
+        {"mid-flight", false, false},
+        {"mid-flight, the arrow held elsewhere", false, true},
+        {"during the settling delay", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::RunLoop::main().reset();
+        KSArrow::resetForTests();
+        auto old = std::make_shared<FakeMatch>();
+        FakeMatch::makeCurrent(old);
+        std::shared_ptr<KSArrow> held = old->loose({100, 100}, 200, -0.2f);
+        std::weak_ptr<KSArrow> oldArrow = held;
+        if (!c.keepOldArrow) held.reset();
+        if (c.landFirst) {
+            ASSERT_FALSE(oldArrow.expired());
+            flyToRest(*oldArrow.lock());
+            advanceTicks(8);
+        } else {
+            advanceTicks(5);
+        }
+        ASSERT_EQ(KSArrow::flyCount(), c.landFirst ? 0 : 1);
+        Point stoppedAt = c.keepOldArrow ? held->position() : Point{};
+
+        old.reset();
+        auto next = std::make_shared<FakeMatch>();
+        FakeMatch::makeCurrent(next);
+        // The new match's figure stands right in the old arrow's way.
+        auto inTheWay = std::make_shared<FakeTarget>(Rect(0, -2000, 5000, 2250));
+        next->targets.push_back(inTheWay);
+
+        EXPECT_EQ(KSArrow::flyCount(), 0);
+        EXPECT_TRUE(KSArrow::arrowsInFlight().empty());
+        EXPECT_EQ(oldArrow.expired(), !c.keepOldArrow);
+        platform::RunLoop::main().advanceBy(3);
+        EXPECT_TRUE(next->shotEnds.empty());
+        EXPECT_TRUE(next->followed.empty());
+        EXPECT_TRUE(inTheWay->hits.empty());
+        if (c.keepOldArrow) {
+            EXPECT_EQ(held->position(), stoppedAt);
+        }
+
+        // The new match's own shot counts from 1 and ends once.
+        next->targets.clear();
+        auto arrow = next->loose({100, 200}, 100, -0.3f);
+        EXPECT_EQ(arrow->flyId(), 1);
+        EXPECT_EQ(KSArrow::flyCount(), 1);
+        double rest = flyToRest(*arrow);
+        EXPECT_FALSE(next->followed.empty());
+        platform::RunLoop::main().advanceTo(rest + 1.3);
+        EXPECT_EQ(next->shotEnds.size(), 1u);
+    }
+}
+
+// Loosing takes the nocked arrow off the shooter's bow, releases it and passes the turn.
+TEST_F(KSArrowFlight, LoosingReleasesTheShootersBow) {
+    auto layer = platform::View::create();
+    auto red = KSPlayer::create(Rect(190, 150, 80, 145), "red");
+    auto blue = KSPlayer::create(Rect(2600, 150, 80, 145), "blue");
+    layer->addSubview(red);
+    layer->addSubview(blue);
+    red->setPowerAndAngle(platform::UserInfo{100.f, -0.4f});
+    auto arrow = match->loose(red->bowOrigin(), red->power(), red->angle());
+    EXPECT_TRUE(red->arrowView()->isHidden());
+    EXPECT_EQ(red->power(), 0);
+    EXPECT_EQ(red->shownFrameIndex(), 5);
+    EXPECT_EQ(KSPlayer::currentPlayer(), blue);
+    EXPECT_EQ(arrow->power(), 150);
+    EXPECT_FLOAT_EQ(arrow->angle(), -0.4f);
+}
+
+}  // namespace
