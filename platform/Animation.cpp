@@ -17,8 +17,9 @@ struct Engine {
 };
 
 Engine& engine() {
-    static Engine e;
-    return e;
+    // Never destroyed, for the same reason as the run loop: views may die during the program's exit.
+    static Engine* e = new Engine;
+    return *e;
 }
 
 // The ease-in-ease-out timing curve: the cubic Bézier through (0, 0), (0.42, 0), (0.58, 1), (1, 1).

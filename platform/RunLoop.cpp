@@ -16,13 +16,18 @@ constexpr double kTolerance = 1e-9;
 // A repeating timer of interval 0 would fire forever within one advance.
 constexpr double kMinimumRepeatInterval = 1e-4;
 
+// Due times are kept on a grid of nanoseconds, so that slots that coincide in exact arithmetic (the 96th of a
+// 0.0125 s timer and a 1.2 s timer) coincide in floating point too and fall back on scheduling order.
+double onGrid(double t) { return std::nearbyint(t * 1e9) / 1e9; }
+
 bool later(const auto& x, const auto& y) { return x.due > y.due || (x.due == y.due && x.order > y.order); }
 
 }  // namespace
 
 RunLoop& RunLoop::main() {
-    static RunLoop loop;
-    return loop;
+    // Never destroyed: views held by the game's statics may still let go of timers while the program exits.
+    static RunLoop* loop = new RunLoop;
+    return *loop;
 }
 
 void RunLoop::push(Entry entry) {
@@ -49,6 +54,7 @@ void RunLoop::add(const std::shared_ptr<Timer>& timer) {
 }
 
 void RunLoop::addAnimationEnd(const std::shared_ptr<AnimationGroup>& group) {
+    group->due = onGrid(group->due);
     if (group->seq == 0) group->seq = ++sequence_;
     push({group->due, group->seq, nullptr, group});
 }
@@ -87,7 +93,7 @@ void RunLoop::advanceTo(double t) {
                 if (behind > static_cast<double>(next)) next = static_cast<unsigned long long>(behind);
                 while (timer.start_ + static_cast<double>(next) * timer.interval_ <= t + kTolerance) ++next;
                 timer.n_ = next - 1;
-                timer.fireDate_ = timer.start_ + static_cast<double>(next) * timer.interval_;
+                timer.fireDate_ = onGrid(timer.start_ + static_cast<double>(next) * timer.interval_);
                 if (timer.action_) timer.action_(timer);
                 if (epoch != epoch_) return;
                 if (timer.valid_) push({timer.fireDate_, timer.seq_, entry.timer, nullptr});
@@ -100,6 +106,17 @@ void RunLoop::advanceTo(double t) {
         if (epoch != epoch_) return;
     }
     now_ = t;
+}
+
+void RunLoop::runUntil(double t) {
+    if (t < now_) return;
+    const unsigned long long epoch = epoch_;
+    while (auto deadline = nextDeadline()) {
+        if (*deadline > t + kTolerance) break;
+        advanceTo(std::clamp(*deadline, now_, t));
+        if (epoch != epoch_) return;
+    }
+    advanceTo(t);
 }
 
 void RunLoop::reset(double t) {
@@ -132,7 +149,7 @@ std::shared_ptr<Timer> Timer::scheduledForClass(double interval, Action action, 
     if (repeats) interval = std::max(interval, kMinimumRepeatInterval);
     timer->interval_ = interval;
     timer->start_ = loop.now();
-    timer->fireDate_ = loop.now() + interval;
+    timer->fireDate_ = onGrid(loop.now() + interval);
     timer->repeats_ = repeats;
     timer->action_ = std::move(action);
     timer->userInfo_ = std::move(userInfo);

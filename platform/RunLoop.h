@@ -41,6 +41,10 @@ public:
     // A t earlier than now() does nothing.
     void advanceTo(double t);
     void advanceBy(double dt) { advanceTo(now_ + dt); }
+    // Advances to t one deadline at a time, so that a repeating timer fires at every slot up to t, as it would
+    // for a program that was idle and on time. Virtual time that jumps far ahead (the headless driver between two
+    // script lines) goes this way; advanceTo alone treats a jump over several slots as falling behind.
+    void runUntil(double t);
 
     // The earliest time at which something is due (a timer or the end of an animation), if any.
     std::optional<double> nextDeadline() const;

@@ -99,6 +99,21 @@ TEST_F(RunLoopTest, RepeatingTimerThatFellBehindFiresOnceAndSkipsToItsNextSlot) 
     EXPECT_DOUBLE_EQ(timer->fireDate(), 8.0);
 }
 
+TEST_F(RunLoopTest, RunUntilGoesThroughEverySlotOfAFarJump) {
+    note("arrow", 0.0125, true);
+    note("shot over", 1.2);
+    loop().runUntil(2.0);
+    EXPECT_DOUBLE_EQ(loop().now(), 2.0);
+    ASSERT_EQ(fired.size(), 161u);
+    // The arrow's 96th slot falls at 1.2 too; it was scheduled first.
+    EXPECT_EQ(fired[95].name, "arrow");
+    EXPECT_EQ(fired[96].name, "shot over");
+    EXPECT_DOUBLE_EQ(fired[96].at, 1.2);
+    for (size_t n = 0; n < fired.size(); ++n) {
+        if (fired[n].name == "arrow") EXPECT_NEAR(fired[n].at, 0.0125 * static_cast<double>(n < 96 ? n + 1 : n), 1e-9) << n;
+    }
+}
+
 TEST_F(RunLoopTest, InvalidationInsideACallbackTakesEffectAtOnce) {
     std::shared_ptr<Timer> victim;
     Timer::scheduledForClass(0.1, [&](Timer&) {
