@@ -88,6 +88,13 @@ protected:
     void up(platform::Point p) { window->sendTouchEnded(p); }
 
     void advance(double seconds) { platform::RunLoop::main().advanceBy(seconds); }
+    // A repeating timer that falls behind fires once and skips what it missed; to see every tick of the arrows
+    // and of the computer's steps, time passes in arrow ticks.
+    void passTime(double seconds) {
+        const double end = platform::RunLoop::main().now() + seconds;
+        while (platform::RunLoop::main().now() + 0.0125 < end) advance(0.0125);
+        platform::RunLoop::main().advanceTo(end);
+    }
 
     // A drag from one point to another, held long enough for the figure to take the aim, then released.
     void shoot(platform::Point from, platform::Point to) {
