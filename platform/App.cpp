@@ -272,7 +272,8 @@ int runHeadless(const Options& options, const Script& script, Window& window, co
     const int shotScale = options.scale > 0 ? options.scale : 1;
     for (const ScriptEvent& ev : script.events) {
         if (options.quitAfter && ev.time > *options.quitAfter) break;
-        loop.advanceTo(ev.time);
+        // Virtual time passes as if the game had waited on time: every slot of every timer fires on the way.
+        loop.runUntil(ev.time);
         switch (ev.kind) {
             case ScriptEvent::Kind::Down:
                 recorder.touch(ev.time, "down", ev.point);
@@ -301,7 +302,7 @@ int runHeadless(const Options& options, const Script& script, Window& window, co
                 return 0;
         }
     }
-    if (options.quitAfter) loop.advanceTo(*options.quitAfter);
+    if (options.quitAfter) loop.runUntil(*options.quitAfter);
     return 0;
 }
 
