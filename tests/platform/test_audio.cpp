@@ -1,0 +1,186 @@
+// Sound players on the silent device, as in tests and headless runs: they load, answer and keep time on the
+// run loop's clock.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/AudioPlayer.h"
+#include "platform/RunLoop.h"
+#include "platform/Support.h"
+
+using namespace platform;
+
+namespace {
+
+void put16le(std::vector<uint8_t>& b, uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+void put32le(std::vector<uint8_t>& b, uint32_t v) {
+    b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+}
+void put16be(std::vector<uint8_t>& b, uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); }
+void put32be(std::vector<uint8_t>& b, uint32_t v) {
+    b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+void putText(std::vector<uint8_t>& b, const char* s) { b.insert(b.end(), s, s + 4); }
+
+// Half a second of a quiet 16-bit mono tone at 22050 Hz.
+constexpr uint32_t kRate = 22050, kFrames = kRate / 2;
+
+std::vector<uint8_t> wav() {
+    std::vector<uint8_t> b;
+    putText(b, "RIFF");
+    put32le(b, 36 + kFrames * 2);
+    putText(b, "WAVE");
+    putText(b, "fmt ");
+    put32le(b, 16);
+    put16le(b, 1);
+    put16le(b, 1);
+    put32le(b, kRate);
+    put32le(b, kRate * 2);
+    put16le(b, 2);
+    put16le(b, 16);
+    putText(b, "data");
+    put32le(b, kFrames * 2);
+    for (uint32_t i = 0; i < kFrames; ++i) put16le(b, (i / 25) % 2 ? 2000 : static_cast<uint16_t>(-2000));
+    return b;
+}
+
+// The same sound as the game's files carry it: AIFF, big-endian, the rate as an 80-bit float.
+std::vector<uint8_t> aiff() {
+    std::vector<uint8_t> b;
+    putText(b, "FORM");
+    put32be(b, 4 + 26 + 16 + kFrames * 2);
+    putText(b, "AIFF");
+    putText(b, "COMM");
+    put32be(b, 18);
+    put16be(b, 1);
+    put32be(b, kFrames);
+    put16be(b, 16);
+    // 22050 = 1.3458... × 2^14.
+    put16be(b, 16383 + 14);
+    uint64_t mantissa = static_cast<uint64_t>(kRate) << (63 - 14);
+    for (int shift = 56; shift >= 0; shift -= 8) b.push_back(uint8_t(mantissa >> shift));
+    putText(b, "SSND");
+    put32be(b, 8 + kFrames * 2);
+    put32be(b, 0);
+    put32be(b, 0);
+    for (uint32_t i = 0; i < kFrames; ++i) put16be(b, (i / 25) % 2 ? 2000 : static_cast<uint16_t>(-2000));
+    return b;
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunLoop::main().reset();
+        dir_ = std::filesystem::temp_directory_path() / "kestrin-audio";
+        std::filesystem::create_directories(dir_);
+        write("tone.wav", wav());
+        write("tone.aiff", aiff());
+        setLogSink([this](const std::string& line) { log_.push_back(line); });
+    }
+    void TearDown() override {
+        setLogSink({});
+        std::filesystem::remove_all(dir_);
+        RunLoop::main().reset();
+    }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(AudioTest, PlayersWithoutAnOpenedDeviceOpenTheSilentOneThemselves) {
+    Audio::shutdown();
+    auto player = AudioPlayer::createWithContentsOfFile(path("tone.aiff"));
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(Audio::isSilent());
+    EXPECT_EQ(log_.size(), 1u) << "one line says there is no sound";
+    EXPECT_NEAR(player->duration(), 0.5, 0.01);
+}
+
+TEST_F(AudioTest, APlayDoesNothingWhileTheSoundPlaysAndTimeRunsOnTheRunLoopClock) {
+    for (const char* file : {"tone.wav", "tone.aiff"}) {
+        RunLoop::main().reset();
+        auto player = AudioPlayer::createWithContentsOfFile(path(file));
+        ASSERT_NE(player, nullptr) << file;
+        EXPECT_NEAR(player->duration(), 0.5, 0.01) << file;
+        EXPECT_TRUE(player->prepareToPlay());
+        player->setVolume(0.25f);
+        EXPECT_TRUE(player->play());
+        EXPECT_TRUE(player->isPlaying());
+        RunLoop::main().advanceTo(0.3);
+        player->setVolume(0.75f);
+        EXPECT_TRUE(player->play());
+        EXPECT_EQ(player->playCount(), 1) << file << ": still playing, not started again";
+        EXPECT_EQ(player->lastPlayVolume(), 0.25f);
+        RunLoop::main().advanceTo(0.6);
+        EXPECT_FALSE(player->isPlaying()) << file;
+        EXPECT_TRUE(player->play());
+        EXPECT_EQ(player->playCount(), 2);
+        EXPECT_EQ(player->lastPlayVolume(), 0.75f);
+        player->stop();
+        EXPECT_FALSE(player->isPlaying());
+    }
+}
+
+TEST_F(AudioTest, LoopsRepeatTheSoundAndMinusOneNeverEnds) {
+    struct Case {
+        int loops;
+        double stillPlayingAt, silentAt;
+    };
+    const Case cases[] = {{0, 0.45, 0.55}, {2, 1.45, 1.55}, {-1, 1000, -1}};
+    for (const Case& c : cases) {
+        RunLoop::main().reset();
+        auto player = AudioPlayer::createWithContentsOfFile(path("tone.wav"));
+        ASSERT_NE(player, nullptr);
+        player->setNumberOfLoops(c.loops);
+        EXPECT_EQ(player->numberOfLoops(), c.loops);
+        player->play();
+        RunLoop::main().advanceTo(c.stillPlayingAt);
+        EXPECT_TRUE(player->isPlaying()) << "loops " << c.loops;
+        if (c.silentAt > 0) {
+            RunLoop::main().advanceTo(c.silentAt);
+            EXPECT_FALSE(player->isPlaying()) << "loops " << c.loops;
+        } else {
+            player->stop();
+            EXPECT_FALSE(player->isPlaying());
+        }
+    }
+}
+
+TEST_F(AudioTest, VolumeStaysBetweenZeroAndOne) {
+    auto player = AudioPlayer::createWithContentsOfFile(path("tone.wav"));
+    ASSERT_NE(player, nullptr);
+    const std::pair<float, float> cases[] = {{-0.5f, 0}, {0, 0}, {0.4f, 0.4f}, {1, 1}, {3, 1}};
+    for (auto [set, read] : cases) {
+        player->setVolume(set);
+        EXPECT_EQ(player->volume(), read) << set;
+    }
+}
+
+TEST_F(AudioTest, AMissingOrUndecodableFileGivesNoPlayer) {
+    write("junk.aiff", {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'});
+    EXPECT_EQ(AudioPlayer::createWithContentsOfFile(path("nothing.aiff")), nullptr);
+    EXPECT_EQ(AudioPlayer::createWithContentsOfFile(path("junk.aiff")), nullptr);
+}
+
+TEST_F(AudioTest, PlayersBeyondTheFirstSixteenChannelsStillPlay) {
+    std::vector<std::shared_ptr<AudioPlayer>> players;
+    for (int i = 0; i < 40; ++i) {
+        players.push_back(AudioPlayer::createWithContentsOfFile(path("tone.wav")));
+        ASSERT_NE(players.back(), nullptr);
+        EXPECT_TRUE(players.back()->play()) << i;
+    }
+    for (const auto& p : players) EXPECT_TRUE(p->isPlaying());
+    players[3]->stop();
+    EXPECT_FALSE(players[3]->isPlaying());
+    EXPECT_TRUE(players[4]->isPlaying()) << "stopping one player leaves the others playing";
+}
+
+}  // namespace
