@@ -1,0 +1,261 @@
+// Runs the real game binary headless on scripts, from the home screen into each mode, and reads what it
+// prints: the state lines on standard output and the diagnostic lines on standard error.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> states;  // the JSON of each "state " line, in order
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class GameBinary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("kestrin-e2e-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome run(const std::string& args) {
+        std::string cmd = "cd " + quoted(dir.string()) + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                          quoted(KESTRIN_BINARY) + " " + args + " >stdout.txt 2>stderr.txt </dev/null";
+        Outcome r;
+        int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readFile(dir / "stdout.txt");
+        r.err = readFile(dir / "stderr.txt");
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("state ", 0) == 0) r.states.push_back(line.substr(6));
+        }
+        return r;
+    }
+
+    Outcome runScript(const std::string& script) {
+        std::ofstream(dir / "play.txt") << script;
+        return run("--headless --seed 7 --script play.txt");
+    }
+
+    fs::path dir;
+};
+
+// The raw JSON text of a top-level key's value (a number, string, literal, or a bracketed array).
+std::string value(const std::string& json, const std::string& key) {
+    std::string needle = "\"" + key + "\":";
+    size_t at = json.find(needle);
+    if (at == std::string::npos) return "<missing>";
+    size_t start = at + needle.size(), end = start;
+    if (json[start] == '[' || json[start] == '{') {
+        int depth = 0;
+        for (; end < json.size(); ++end) {
+            if (json[end] == '[' || json[end] == '{') ++depth;
+            if (json[end] == ']' || json[end] == '}') {
+                if (--depth == 0) {
+                    ++end;
+                    break;
+                }
+            }
+        }
+    } else if (json[start] == '"') {
+        end = json.find('"', start + 1) + 1;
+    } else {
+        end = json.find_first_of(",}", start);
+    }
+    return json.substr(start, end - start);
+}
+
+double number(const std::string& json, const std::string& key) { return std::stod(value(json, key)); }
+
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+bool isPngOfSize(const fs::path& p, unsigned width, unsigned height) {
+    std::string d = readFile(p);
+    if (d.size() < 24 || d.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || d.compare(12, 4, "IHDR") != 0) return false;
+    auto be32 = [&](size_t i) {
+        return (static_cast<unsigned>(static_cast<unsigned char>(d[i])) << 24) |
+               (static_cast<unsigned>(static_cast<unsigned char>(d[i + 1])) << 16) |
+               (static_cast<unsigned>(static_cast<unsigned char>(d[i + 2])) << 8) |
+               static_cast<unsigned>(static_cast<unsigned char>(d[i + 3]));
+    };
+    return be32(16) == width && be32(20) == height;
+}
+
+// A drag down and to the left of red's figure: the arrow goes up and to the right, and lands on the grass
+// well short of the second figure.
+const char* const kRedShot =
+    "2.0 down 300 200\n"
+    "2.1 move 280 210\n"
+    "2.2 move 250 225\n"
+    "2.3 move 220 240\n"
+    "2.4 up 200 250\n"
+    "2.42 state\n";
+
+TEST_F(GameBinary, TwoPlayersFromTheHomeScreen) {
+    Outcome r = runScript(std::string("0.5 state\n"
+                                  "1.0 tap 240 128\n"
+                                  "1.5 state\n") +
+                      kRedShot +
+                      "12 state\n"
+                      "12 screenshot two.png\n"
+                      "12.5 quit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.states.size(), 4u) << r.out;
+
+    EXPECT_EQ(value(r.states[0], "screen"), "\"home\"");
+    EXPECT_EQ(value(r.states[0], "mode"), "null");
+    EXPECT_EQ(value(r.states[0], "players"), "[]");
+
+    EXPECT_EQ(value(r.states[1], "screen"), "\"match\"");
+    EXPECT_EQ(value(r.states[1], "mode"), "\"two\"");
+    EXPECT_EQ(value(r.states[1], "currentPlayer"), "0");
+    EXPECT_EQ(value(r.states[1], "againstComp"), "false");
+    EXPECT_EQ(value(r.states[1], "healthVisible"), "true");
+    EXPECT_EQ(value(r.states[1], "sfxvolume"), "1");
+    EXPECT_EQ(value(r.states[1], "soundOn"), "true");
+    EXPECT_EQ(countOf(value(r.states[1], "players"), "\"id\":"), 2);
+    EXPECT_EQ(countOf(value(r.states[1], "targets"), "["), 3);  // the list and two rectangles
+
+    EXPECT_EQ(number(r.states[2], "flyCount"), 1);
+    EXPECT_EQ(value(r.states[2], "currentPlayer"), "1") << "the turn passes at the launch";
+    EXPECT_NE(value(r.states[2], "arrows").find("\"flying\":true"), std::string::npos);
+
+    EXPECT_EQ(number(r.states[3], "flyCount"), 0);
+    EXPECT_NE(value(r.states[3], "arrows").find("\"flying\":false"), std::string::npos) << r.states[3];
+    EXPECT_EQ(value(r.states[3], "paused"), "true") << "player 2's banner waits for a touch";
+
+    EXPECT_EQ(countOf(r.err, "sound file path: "), 6) << r.err;
+    EXPECT_NE(r.err.find("hit grass"), std::string::npos) << r.err;
+    EXPECT_TRUE(isPngOfSize(dir / "two.png", 480, 320));
+}
+
+TEST_F(GameBinary, ComputerAnswersTheShot) {
+    Outcome r = runScript(std::string("1.0 tap 240 178\n"
+                                  "1.5 state\n") +
+                      kRedShot +
+                      "30 state\n"
+                      "30 screenshot computer.png\n"
+                      "30.5 quit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.states.size(), 3u) << r.out;
+    EXPECT_EQ(value(r.states[0], "mode"), "\"computer\"");
+    EXPECT_EQ(value(r.states[0], "againstComp"), "true");
+    EXPECT_EQ(value(r.states[0], "healthVisible"), "true");
+    EXPECT_EQ(value(r.states[1], "currentPlayer"), "1");
+    // By now the computer has shot back and it is red's turn again, with both arrows at rest.
+    EXPECT_EQ(value(r.states[2], "currentPlayer"), "0") << r.states[2];
+    EXPECT_EQ(value(r.states[2], "opponentsMove"), "false");
+    EXPECT_EQ(countOf(value(r.states[2], "arrows"), "\"flying\":false"), 2) << r.states[2];
+    EXPECT_EQ(value(r.states[2], "paused"), "false") << "no banners against the computer";
+    EXPECT_TRUE(isPngOfSize(dir / "computer.png", 480, 320));
+}
+
+TEST_F(GameBinary, PracticeAgainstTheTarget) {
+    Outcome r = runScript(std::string("1.0 tap 240 227\n"
+                                  "1.5 state\n") +
+                      kRedShot +
+                      "12 state\n"
+                      "12 screenshot practice.png\n"
+                      "12.5 quit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.states.size(), 3u) << r.out;
+    EXPECT_EQ(value(r.states[0], "mode"), "\"practice\"");
+    EXPECT_EQ(value(r.states[0], "healthVisible"), "false");
+    EXPECT_EQ(countOf(value(r.states[0], "players"), "\"id\":"), 1);
+    EXPECT_EQ(countOf(value(r.states[0], "targets"), "["), 3);
+    EXPECT_EQ(number(r.states[1], "flyCount"), 1);
+    EXPECT_EQ(value(r.states[1], "currentPlayer"), "0") << "in practice the same figure shoots again";
+    EXPECT_EQ(number(r.states[2], "flyCount"), 0);
+    EXPECT_NE(value(r.states[2], "arrows").find("\"flying\":false"), std::string::npos);
+    EXPECT_TRUE(isPngOfSize(dir / "practice.png", 480, 320));
+}
+
+TEST_F(GameBinary, AboutScreenAndBackFromTheOptions) {
+    Outcome r = runScript(
+        "1.0 tap 240 276\n"
+        "1.5 state\n"
+        "2.0 tap 450 20\n"
+        "2.5 state\n"
+        "3.0 tap 240 128\n"
+        "4.0 tap 455 20\n"   // the options button
+        "5.0 tap 40 285\n"   // the overlay's home area
+        "5.5 state\n"
+        "5.5 screenshot home.png\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.states.size(), 3u) << r.out;
+    EXPECT_EQ(value(r.states[0], "screen"), "\"about\"");
+    EXPECT_EQ(value(r.states[1], "screen"), "\"home\"");
+    EXPECT_EQ(value(r.states[2], "screen"), "\"home\"");
+    EXPECT_EQ(value(r.states[2], "sfxvolume"), "null") << "the overlay went with its match";
+    EXPECT_NE(r.err.find("hit!"), std::string::npos) << r.err;
+    EXPECT_TRUE(isPngOfSize(dir / "home.png", 480, 320));
+}
+
+TEST_F(GameBinary, CommandLineErrorsStopBeforeAnythingRuns) {
+    Outcome unknown = run("--no-such-option");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("--no-such-option"), std::string::npos) << unknown.err;
+    EXPECT_TRUE(unknown.out.empty());
+
+    std::ofstream(dir / "bad.txt") << "# a comment\n1.0 tap 240 128\n2.0 jump 10 10\n3.0 state\n";
+    Outcome malformed = run("--headless --script bad.txt");
+    EXPECT_EQ(malformed.status, 2);
+    EXPECT_NE(malformed.err.find("script:3:"), std::string::npos) << malformed.err;
+    EXPECT_EQ(malformed.out.find("state "), std::string::npos) << "nothing was played";
+    EXPECT_EQ(malformed.err.find("sound file path"), std::string::npos) << "nothing was started";
+
+    Outcome missing = run("--headless --script no-such-file.txt");
+    EXPECT_EQ(missing.status, 2);
+
+    Outcome scale = run("--headless --scale 7");
+    EXPECT_EQ(scale.status, 2);
+}
+
+TEST_F(GameBinary, HelpListsEveryOptionAndVersionPrintsTheVersion) {
+    Outcome help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--headless", "--script", "--record", "--quit-after", "--seed", "--scale",
+                               "--fullscreen", "--mute", "--data", "--help", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    Outcome version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find(KESTRIN_VERSION), std::string::npos) << version.out;
+}
+
+}  // namespace

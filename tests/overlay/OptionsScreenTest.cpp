@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "tests/shell/ShellHarness.h"
+
+using namespace shelltest;
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+// A two-player match with its overlay open, touched the way the match hands touches over.
+class OptionsScreen : public LaunchedGame {
+protected:
+    void SetUp() override {
+        LaunchedGame::SetUp();
+        game = startMode(kTwoPlayersButton);
+        ASSERT_TRUE(game);
+        advance(0.2);
+        game->showOptions();
+        advance(0.5);
+        overlay = game->optionsScreen_;
+        ASSERT_TRUE(overlay);
+        ASSERT_EQ(KSOptionsScreen::optionsScreen(), overlay);
+        log.clear();
+    }
+    void TearDown() override {
+        overlay.reset();
+        game.reset();
+        LaunchedGame::TearDown();
+    }
+
+    void touchDown(Point p) { overlay->optionsTouchesBegan(touchAt(p)); }
+    void touchUp(Point p) { overlay->optionsTouchesEnded(touchAt(p)); }
+    void press(Point p) {
+        touchDown(p);
+        touchUp(p);
+    }
+    // Drags from p by dx in steps, the way moves arrive: each with its previous location.
+    void dragBy(Point p, float dx, int steps = 4) {
+        touchDown(p);
+        Point at = p;
+        for (int i = 0; i < steps; ++i) {
+            Point next{at.x + dx / steps, at.y + 3};
+            overlay->optionsTouchesMoved(touchAt(next, at));
+            at = next;
+        }
+        touchUp(at);
+    }
+    Point knobCentre() const { return overlay->soundfx_slider_knob_->frame().center(); }
+    float knobX() const { return overlay->soundfx_slider_knob_->frame().x(); }
+    std::string swatchPicture(const std::string& color) const {
+        return overlay->players_.at(color)->image()->path();
+    }
+    float loopVolume() const { return KSSoundManager::sounds().at("light-wind-and-birds-loop")->volume(); }
+
+    std::shared_ptr<KSGameView> game;
+    std::shared_ptr<KSOptionsScreen> overlay;
+};
+
+const Point kSoundBox{45, 62};
+const Point kBowBox{190, 130};
+const Point kCrossbowBox{318, 130};
+
+TEST_F(OptionsScreen, StartsAtFullVolumeWithSoundOnBowAndRed) {
+    EXPECT_EQ(overlay->sfxvolume(), 1.0f);
+    EXPECT_TRUE(overlay->isSoundOn());
+    EXPECT_EQ(knobX(), 411.0f);
+    EXPECT_FALSE(overlay->bow_check_->isHidden());
+    EXPECT_TRUE(overlay->crossbow_check_->isHidden());
+    EXPECT_EQ(overlay->subviews().back(), overlay->titles_) << "the titles lie in front of everything";
+    EXPECT_EQ(overlay->subviews().front(), overlay->blurred_);
+    // Titles centred on x 239.
+    const auto& titles = overlay->titles_->subviews();
+    ASSERT_EQ(titles.size(), 5u);
+    EXPECT_FLOAT_EQ(titles[0]->frame().center().x, 239.0f);
+    EXPECT_FLOAT_EQ(titles[4]->frame().center().x, 239.0f);
+}
+
+TEST_F(OptionsScreen, SliderClampsAndMapsTheKnobToTheVolume) {
+    const struct {
+        float dx;
+        float knob;
+        float volume;
+    } cases[] = {
+        {-165, 246, 0.5f}, {-1000, 81, 0.0f}, {+400, 411, 1.0f}, {-33, 378, 0.9f}, {-330, 81, 0.0f},
+    };
+    for (const auto& c : cases) {
+        overlay->soundfx_slider_knob_->setFrame(Rect(411, 58, 24, 24));
+        overlay->setSfxvolume(1.0f);
+        dragBy(knobCentre(), c.dx);
+        EXPECT_FLOAT_EQ(knobX(), c.knob) << c.dx;
+        EXPECT_NEAR(overlay->sfxvolume(), c.volume, 1e-6) << c.dx;
+        EXPECT_NEAR(loopVolume(), c.volume, 1e-6) << "the playing ambience follows at once";
+        EXPECT_EQ(overlay->soundfx_slider_knob_->frame().y(), 58.0f) << "the knob moves only sideways";
+    }
+}
+
+TEST_F(OptionsScreen, SoundTickSilencesWhereverTheKnobStands) {
+    dragBy(knobCentre(), -99);  // knob at 312: 0.7
+    EXPECT_NEAR(overlay->sfxvolume(), 0.7f, 1e-6);
+
+    press(kSoundBox);
+    EXPECT_FALSE(overlay->isSoundOn());
+    EXPECT_EQ(overlay->sfxvolume(), 0.0f);
+    EXPECT_EQ(loopVolume(), 0.0f);
+
+    dragBy(knobCentre(), +66);  // the knob still moves, the volume stays 0
+    EXPECT_FLOAT_EQ(knobX(), 378.0f);
+    EXPECT_EQ(overlay->sfxvolume(), 0.0f);
+
+    press(kSoundBox);
+    EXPECT_TRUE(overlay->isSoundOn());
+    EXPECT_NEAR(overlay->sfxvolume(), 0.9f, 1e-6);
+    EXPECT_NEAR(loopVolume(), 0.9f, 1e-6);
+}
+
+TEST_F(OptionsScreen, MovesWithoutADragOnTheKnobDoNothing) {
+    touchDown({250, 180});
+    overlay->optionsTouchesMoved(touchAt({100, 180}, {250, 180}));
+    touchUp({100, 180});
+    EXPECT_EQ(knobX(), 411.0f);
+    EXPECT_EQ(overlay->sfxvolume(), 1.0f);
+    // A touch-up ends any drag: a move after it moves nothing.
+    touchDown(knobCentre());
+    touchUp(knobCentre());
+    overlay->optionsTouchesMoved(touchAt({300, 70}, {420, 70}));
+    EXPECT_EQ(knobX(), 411.0f);
+}
+
+TEST_F(OptionsScreen, EitherBowBoxSwapsTheChoice) {
+    auto figure = KSPlayer::currentPlayer();
+    ASSERT_TRUE(figure);
+    const struct {
+        Point box;
+        const char* bowType;
+    } steps[] = {
+        {kBowBox, "crossbow"}, {kBowBox, "bow"}, {kCrossbowBox, "crossbow"}, {kCrossbowBox, "bow"},
+        {kCrossbowBox, "crossbow"}, {kBowBox, "bow"},
+    };
+    for (const auto& s : steps) {
+        press(s.box);
+        EXPECT_EQ(figure->bowType(), s.bowType);
+        bool crossbow = std::string(s.bowType) == "crossbow";
+        EXPECT_EQ(overlay->bow_check_->isHidden(), crossbow);
+        EXPECT_EQ(overlay->crossbow_check_->isHidden(), !crossbow);
+    }
+}
+
+TEST_F(OptionsScreen, SwatchesRecolourTheFigureWithExactlyOneOn) {
+    auto figure = KSPlayer::currentPlayer();
+    ASSERT_TRUE(figure);
+    const struct {
+        const char* color;
+        Point at;
+    } swatches[] = {{"black", {50, 240}}, {"blue", {130, 250}}, {"brown", {220, 240}},
+                    {"green", {300, 260}}, {"red", {380, 240}}};
+    for (const auto& s : swatches) {
+        press(s.at);
+        EXPECT_EQ(figure->color(), s.color);
+        EXPECT_NE(figure->bodyView()->image()->path().find(std::string("colors/") + s.color), std::string::npos)
+            << "the figure rebuilds its pictures";
+        for (const auto& [name, swatch] : overlay->players_) {
+            bool on = name == s.color;
+            EXPECT_NE(swatchPicture(name).find(name + (on ? "_on" : "_off")), std::string::npos) << name;
+        }
+    }
+    overlay->setPlayerColor("purple", true);
+    for (const auto& [name, swatch] : overlay->players_) EXPECT_NE(swatchPicture(name).find("_off"), std::string::npos);
+    EXPECT_EQ(figure->color(), "red") << "an unknown colour leaves the figure alone";
+}
+
+TEST_F(OptionsScreen, ShowResendsTheFigureItsOwnColour) {
+    auto figure = KSPlayer::currentPlayer();
+    ASSERT_TRUE(figure);
+    figure->setColor("green");  // stored only: the pictures are still red
+    ASSERT_EQ(figure->bodyView()->image()->path().find("green"), std::string::npos);
+    overlay->show();
+    EXPECT_NE(figure->bodyView()->image()->path().find("colors/green"), std::string::npos);
+    EXPECT_NE(swatchPicture("green").find("green_on"), std::string::npos);
+    EXPECT_NE(swatchPicture("red").find("red_off"), std::string::npos);
+    EXPECT_EQ(overlay->blurred_->presentationAlpha(), 0.0f) << "the backdrop fades in again";
+    advance(0.3);
+    EXPECT_EQ(overlay->blurred_->presentationAlpha(), 1.0f);
+}
+
+TEST_F(OptionsScreen, HomeAndCloseAreasIncludingTheStripBelowTheScreen) {
+    const struct {
+        Point at;
+        const char* result;
+    } cases[] = {
+        {{20, 280}, "home"},     {{15, 275}, "home"},     {{109.9f, 299.9f}, "home"}, {{110, 280}, "open"},
+        {{20, 300}, "open"},     {{20, 310}, "open"},     {{330, 310}, "closed"},     {{325, 275}, "closed"},
+        {{419, 319}, "closed"},  {{420, 300}, "open"},    {{324, 300}, "open"},       {{200, 290}, "open"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        log.clear();
+        press(c.at);
+        advance(0.5);
+        std::string result = homeShows() ? "home" : (game->isOptions() ? "open" : "closed");
+        EXPECT_EQ(result, c.result) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(logged("hit!"), std::string(c.result) == "home") << c.at.x << "," << c.at.y;
+        if (std::string(c.result) == "closed") {
+            EXPECT_TRUE(overlay->isHidden());
+        }
+        EXPECT_EQ(root()->subviews().size(), 1u);
+        TearDown();
+    }
+}
+
+TEST_F(OptionsScreen, LogsEveryTouchDownAndUp) {
+    touchDown({100.5f, 200.25f});
+    touchUp({100.5f, 200.25f});
+    press({20, 280});
+    const std::vector<std::string> expected = {"touch 100.500000,200.250000", "touched", "touch 20.000000,280.000000",
+                                               "hit!", "touched"};
+    std::vector<std::string> overlayLines;
+    for (const auto& l : log) {
+        if (l.rfind("touch", 0) == 0 || l == "hit!") overlayLines.push_back(l);
+    }
+    EXPECT_EQ(overlayLines, expected);
+}
+
+TEST_F(OptionsScreen, MatchHandsItsTouchesToTheOverlay) {
+    window->sendTouchBegan(kBowBox);
+    window->sendTouchEnded(kBowBox);
+    EXPECT_EQ(KSPlayer::currentPlayer()->bowType(), "crossbow");
+    EXPECT_TRUE(logged("touch 190.000000,130.000000"));
+    EXPECT_TRUE(logged("touched"));
+}
+
+}  // namespace

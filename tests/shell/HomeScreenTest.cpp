@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "tests/shell/ShellHarness.h"
+
+using namespace shelltest;
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+class HomeScreen : public LaunchedGame {
+protected:
+    // What the screen shows once the effects of a tap have run out.
+    std::string showing() const {
+        if (auto m = match()) {
+            if (m->isAgainstComp()) return "computer";
+            return KSPlayer::players().size() == 1 ? "practice" : "two";
+        }
+        if (!homeShows()) return "nothing";
+        return home()->aboutscreen_->isHidden() ? "home" : "about";
+    }
+
+    static bool hasPracticeTarget(const KSGameView& m) {
+        for (const auto& t : m.targets()) {
+            if (std::dynamic_pointer_cast<KSTarget>(t.lock())) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(HomeScreen, MenuAreasAndTheirEdges) {
+    const struct {
+        Point tap;
+        const char* shows;
+    } cases[] = {
+        {{160, 120}, "two"},      {{160, 170}, "computer"}, {{160, 220}, "practice"}, {{160, 270}, "about"},
+        {{160, 150}, "home"},     {{156, 113}, "two"},      {{323.9f, 143.9f}, "two"}, {{324, 113}, "home"},
+        {{156, 144}, "home"},     {{155.9f, 120}, "home"},  {{156, 292}, "home"},     {{440, 10}, "home"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        tap(c.tap);
+        advance(1.0);
+        EXPECT_EQ(showing(), c.shows) << "tap at " << c.tap.x << "," << c.tap.y;
+        EXPECT_EQ(root()->subviews().size(), 1u);
+        TearDown();
+    }
+}
+
+TEST_F(HomeScreen, EachFadeCompletesItsModeAndLeavesTheMenuFadedOut) {
+    const struct {
+        Point button;
+        size_t players;
+        bool againstComp;
+        bool health;
+        bool target;
+    } cases[] = {
+        {kTwoPlayersButton, 2, false, true, false},
+        {kComputerButton, 2, true, true, false},
+        {kPracticeButton, 1, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        tap(c.button);
+        // The match only starts once the fade has run out; meanwhile the menu is still what shows.
+        advance(0.1);
+        EXPECT_TRUE(homeShows());
+        EXPECT_FALSE(match());
+        advance(0.2);
+        auto m = match();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(root()->subviews().size(), 1u);
+        EXPECT_EQ(KSGameView::currentGame(), m);
+        EXPECT_EQ(KSPlayer::players().size(), c.players);
+        EXPECT_EQ(m->isAgainstComp(), c.againstComp);
+        EXPECT_EQ(!m->healthView_->isHidden(), c.health);
+        EXPECT_EQ(hasPracticeTarget(*m), c.target);
+        EXPECT_EQ(m->targets().size(), 2u);
+        ASSERT_TRUE(KSPlayer::currentPlayer());
+        EXPECT_EQ(KSPlayer::currentPlayer()->playerId(), 0);
+        EXPECT_EQ(home()->rootView_->alpha(), 0.0f);
+        TearDown();
+    }
+}
+
+TEST_F(HomeScreen, TakeBackControlFromAnyModeRestoresTheMenuInSilence) {
+    for (Point button : {kTwoPlayersButton, kComputerButton, kPracticeButton}) {
+        SetUp();
+        auto m = startMode(button);
+        ASSERT_TRUE(m);
+        auto loop = KSSoundManager::sounds().at("light-wind-and-birds-loop");
+        ASSERT_TRUE(loop->isPlaying()) << "the match's ambience should be running";
+        KSSoundManager::playSoundWithId("BowAndArrow1_SS01_20_1");
+        std::weak_ptr<KSGameView> gone = m;
+        m.reset();
+
+        home()->takeBackControl();
+
+        ASSERT_EQ(root()->subviews().size(), 1u);
+        EXPECT_EQ(root()->subviews().front(), home());
+        EXPECT_EQ(home()->rootView_->alpha(), 1.0f);
+        EXPECT_EQ(home()->rootView_->presentationAlpha(), 1.0f);
+        for (const auto& [id, player] : KSSoundManager::sounds()) EXPECT_FALSE(player->isPlaying()) << id;
+        EXPECT_TRUE(gone.expired()) << "the finished match should be gone with its view";
+        TearDown();
+    }
+}
+
+TEST_F(HomeScreen, CloudsDriftAndWrapAroundTheScreen) {
+    auto h = home();
+    EXPECT_EQ(h->cloud1_->frame().origin, (Point{29, 24}));
+    advance(0.05);
+    EXPECT_FLOAT_EQ(h->cloud1_->frame().x(), 29.5f);
+    EXPECT_FLOAT_EQ(h->cloud2_->frame().x(), 200.75f);
+    EXPECT_FLOAT_EQ(h->cloud3_->frame().x(), 300.25f);
+
+    Rect f = h->cloud1_->frame();
+    h->cloud1_->setFrame(Rect(479.5f, f.y(), f.width(), f.height()));
+    h->updateClouds();
+    EXPECT_FLOAT_EQ(h->cloud1_->frame().x(), 480.0f);
+    h->updateClouds();
+    EXPECT_FLOAT_EQ(h->cloud1_->frame().x(), -f.width());
+    EXPECT_EQ(h->cloud1_->frame().size, f.size);
+    EXPECT_FLOAT_EQ(h->cloud1_->frame().y(), f.y());
+
+    // They go on drifting behind a match.
+    startMode(kTwoPlayersButton);
+    float x = h->cloud2_->frame().x();
+    advance(1.0);
+    EXPECT_NEAR(h->cloud2_->frame().x(), x + 15, 0.01);
+}
+
+TEST_F(HomeScreen, AboutScreenOpensAndCloses) {
+    auto h = home();
+    tap({440, 10});  // the close area is dead while the about screen is hidden
+    advance(0.5);
+    EXPECT_TRUE(h->aboutscreen_->isHidden());
+    EXPECT_EQ(h->title_->alpha(), 1.0f);
+    EXPECT_EQ(h->homescreen_->alpha(), 1.0f);
+
+    tap(kAboutButton);
+    EXPECT_FALSE(h->aboutscreen_->isHidden());
+    EXPECT_EQ(h->aboutscreen_->presentationAlpha(), 0.0f) << "the about screen fades in from nothing";
+    advance(0.5);
+    EXPECT_EQ(h->aboutscreen_->presentationAlpha(), 1.0f);
+    EXPECT_EQ(h->title_->alpha(), 0.0f);
+    EXPECT_EQ(h->homescreen_->alpha(), 0.0f);
+
+    tap({440, 10});
+    advance(0.5);
+    EXPECT_TRUE(h->aboutscreen_->isHidden());
+    EXPECT_EQ(h->title_->alpha(), 1.0f);
+    EXPECT_EQ(h->homescreen_->alpha(), 1.0f);
+    EXPECT_EQ(h->aboutscreen_->alpha(), 0.0f);
+    EXPECT_TRUE(homeShows()) << "the end of the about fade starts nothing";
+    EXPECT_EQ(root()->subviews().size(), 1u);
+}
+
+TEST_F(HomeScreen, ModeAreasAnswerWhileTheAboutScreenShows) {
+    tap(kAboutButton);
+    advance(0.5);
+    auto m = startMode(kComputerButton);
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->isAgainstComp());
+    home()->takeBackControl();
+    // The about screen is as the match found it.
+    EXPECT_FALSE(home()->aboutscreen_->isHidden());
+}
+
+TEST_F(HomeScreen, SecondTapDuringAFadeStartsOneMatchOfTheNewestChoice) {
+    const struct {
+        Point first, second;
+        const char* shows;
+    } cases[] = {
+        {kTwoPlayersButton, kComputerButton, "computer"},
+        {kComputerButton, kPracticeButton, "practice"},
+        {kTwoPlayersButton, kTwoPlayersButton, "two"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        tap(c.first);
+        advance(0.1);
+        tap(c.second);
+        advance(0.05);
+        EXPECT_LE(root()->subviews().size(), 1u);
+        advance(1.0);
+        ASSERT_EQ(root()->subviews().size(), 1u);
+        EXPECT_EQ(showing(), c.shows);
+        TearDown();
+    }
+}
+
+TEST_F(HomeScreen, FadeThatEndsAfterTheMenuCameBackStartsNothing) {
+    auto m = startMode(kTwoPlayersButton);
+    ASSERT_TRUE(m);
+    m.reset();
+    home()->takeBackControl();
+    // A late end of a mode fade, as if it had been held up, must not pull a match over the menu.
+    home()->animationFinished("humanvhuman-fade", true, nullptr);
+    EXPECT_TRUE(homeShows());
+    EXPECT_EQ(root()->subviews().size(), 1u);
+}
+
+// Leaving through the options' home button in the settling delay after a shot, then starting the computer
+// mode at once: the old match's end of shot must not act on the new match.
+TEST_F(HomeScreen, LeavingDuringTheSettlingDelayLeavesTheNextMatchAlone) {
+    auto first = startMode(kTwoPlayersButton);
+    ASSERT_TRUE(first);
+    advance(0.5);
+    drag({300, 200}, {200, 250});
+    ASSERT_NE(KSArrow::flyCount(), 0.0f) << "the drag should have loosed an arrow";
+    waitForArrowsToRest();
+    ASSERT_EQ(KSArrow::flyCount(), 0.0f);
+    advance(0.1);  // inside the 1.2 s before the end of the shot
+
+    Rect button = first->optionsButton_->frame();
+    tap(button.center());
+    ASSERT_TRUE(first->isOptions());
+    advance(0.05);
+    tap({40, 285});  // the options' home area
+    ASSERT_TRUE(homeShows());
+    std::weak_ptr<KSGameView> old = first;
+    first.reset();
+    EXPECT_TRUE(old.expired());
+
+    auto next = startMode(kComputerButton);
+    ASSERT_TRUE(next);
+    advance(5.0);
+    EXPECT_FALSE(next->isOpponentsMove());
+    ASSERT_TRUE(KSPlayer::currentPlayer());
+    EXPECT_EQ(KSPlayer::currentPlayer()->playerId(), 0);
+    EXPECT_EQ(KSPlayer::currentPlayer()->color(), "red");
+    EXPECT_EQ(next->gameView_->frame().origin, (Point{0, 0}));
+    EXPECT_FALSE(next->isPaused());
+    EXPECT_TRUE(next->pausedView_->subviews().empty()) << "no turn banner";
+    EXPECT_EQ(KSArrow::flyCount(), 0.0f);
+}
+
+// Touches anywhere, at any time, over the menu, the about screen, every fade and the matches they start.
+TEST_F(HomeScreen, TouchStormNeverLeavesTwoScreens) {
+    const Point hotspots[] = {kTwoPlayersButton, kComputerButton, kPracticeButton, kAboutButton, {450, 20},
+                              {455, 20},          {40, 285},       {370, 300},      {420, 70},    {300, 200},
+                              {200, 250},         {60, 70},        {195, 135},      {320, 135},   {390, 245}};
+    std::set<std::string> seen;
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SetUp();
+        std::mt19937 rng(seed);
+        auto pick = [&]() -> Point {
+            if (rng() % 3 == 0) return {static_cast<float>(rng() % 600) - 60, static_cast<float>(rng() % 440) - 60};
+            Point p = hotspots[rng() % std::size(hotspots)];
+            return {p.x + static_cast<float>(rng() % 7) - 3, p.y + static_cast<float>(rng() % 7) - 3};
+        };
+        for (int step = 0; step < 1500; ++step) {
+            switch (rng() % 6) {
+                case 0: window->sendTouchBegan(pick()); break;
+                case 1: window->sendTouchMoved(pick()); break;
+                case 2: window->sendTouchEnded(pick()); break;
+                case 3: tap(pick()); break;
+                case 4: window->sendTouchCancelled(); break;
+                default: break;
+            }
+            const double waits[] = {0, 0.01, 0.05, 0.1, 0.15, 0.25, 0.5, 1.3, 3.0};
+            advance(waits[rng() % std::size(waits)]);
+            ASSERT_EQ(root()->subviews().size(), 1u) << "seed " << seed << " step " << step;
+            auto only = root()->subviews().front();
+            ASSERT_TRUE(only == home() || std::dynamic_pointer_cast<KSGameView>(only)) << "seed " << seed;
+            seen.insert(showing());
+            if (auto m = match(); m && m->isOptions()) seen.insert("options");
+        }
+        TearDown();
+    }
+    // The storm is only worth something if it went everywhere.
+    for (const char* place : {"home", "about", "two", "computer", "practice", "options"}) {
+        EXPECT_TRUE(seen.count(place)) << "the storm never reached " << place;
+    }
+}
+
+}  // namespace
