@@ -62,7 +62,11 @@ void KSGameView::moveAim(const TouchSet& touches) {
     // A crossbow always shoots at the same strength; the line still follows the finger.
     if (shooter && shooter->bowType() == "crossbow") power = 275;
 
-    angleLabel_->setText(platform::format("%02.1f\u02da", (pi - a) * 57.29577951308232));
+    // The drag's direction is kept as a float, and the float nearest π lies just above it, so a drag straight to
+    // the left comes out a hair below zero; nobody should read "-0.0˚" for a level shot.
+    double degrees = (pi - a) * 57.29577951308232;
+    if (degrees < 0 && degrees > -0.05) degrees = 0;
+    angleLabel_->setText(platform::format("%02.1f\u02da", degrees));
     const Rect angleFrame = angleLabel_->frame();
     angleLabel_->setFrame(Rect(startx_ - 15, starty_ - 15, angleFrame.width(), angleFrame.height()));
     angleLabel_->setHidden(false);

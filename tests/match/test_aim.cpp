@@ -51,9 +51,8 @@ TEST_F(AimTest, DragGivesReadoutsLineAndHandOver) {
         {"30 below the right", {200 + 50 * std::sqrt(3.f), 250}, "150.0\u02da", "100", 100, 7 * kPi / 6, 100, true},
         {"straight down", {200, 300}, "90.0\u02da", "100", 100, 3 * kPi / 2, 100, true},
         {"straight up", {200, 100}, "270.0\u02da", "100", 100, kPi / 2, 100, true},
-        // The drag's direction is kept as a float, and the float nearest π lies just above it: the readout of a
-        // drag straight to the left comes out a hair below zero.
-        {"straight left", {100, 200}, "-0.0\u02da", "100", 100, 0, 100, true},
+        // The float nearest π lies just above it, which would read "-0.0˚"; a level shot reads 0.0˚.
+        {"straight left", {100, 200}, "0.0\u02da", "100", 100, 0, 100, true},
         {"500 points", {500, 600}, "126.9\u02da", "300", 300, kPi + std::atan2(400.f, 300.f), 300, true},
         {"5 points", {205, 200}, "180.0\u02da", "5", 5, kPi, 5, false},
         {"exactly 10", {210, 200}, "180.0\u02da", "10", 10, kPi, 10, false},
