@@ -26,7 +26,7 @@ public:
     static void updatePositions(platform::Timer& timer);
     static float flyCount();  // arrows in flight (arrows of a discarded match no longer count)
     static std::vector<std::shared_ptr<KSArrow>> arrowsInFlight();
-    // Forget every arrow in flight and the flight timer (tests start clean; call it after RunLoop::reset()).
+    // Forget every arrow in flight and the flight timer, so that a test starts clean.
     static void resetForTests();
     // Whether the shared flight timer has been started.
     static bool isRunning();
