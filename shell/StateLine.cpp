@@ -119,16 +119,6 @@ std::shared_ptr<KSGameView> matchOnScreen(const std::shared_ptr<platform::View>&
     return nullptr;
 }
 
-template <class Match>
-std::string modeOf(const Match& match) {
-    if constexpr (requires { match.mode(); }) {
-        return match.mode();
-    } else {
-        if (match.isAgainstComp()) return "computer";
-        return KSPlayer::players().size() == 1 ? "practice" : "two";
-    }
-}
-
 }  // namespace
 
 std::string stateLineJson() {
@@ -153,7 +143,7 @@ std::string stateLineJson() {
     }
 
     j.key("mode");
-    if (match) j.text(modeOf(*match)); else j.null();
+    if (match) j.text(match->mode()); else j.null();
 
     j.key("currentPlayer");
     if (current) j.integer(current->playerId()); else j.null();
