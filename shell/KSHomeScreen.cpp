@@ -157,7 +157,7 @@ void KSHomeScreen::startMatch(const std::string& animationId) {
 void KSHomeScreen::takeBackControl() {
     auto self = shared_from_this();
     KSSoundManager::stopAllSounds();
-    // A fade still under way belongs to the menu that is being left behind.
+    // A mode fade that ends after this point must not pull a match over the menu again.
     pendingFade_.clear();
     auto root = KestrinAppDelegate::shared().rootView();
     if (root) {
