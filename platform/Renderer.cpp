@@ -51,7 +51,6 @@ void SceneRenderer::draw(const View& root, float scale, float originX, float ori
     ++frame_;
     drawn_ = skipped_ = 0;
     viewport_ = viewport;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     AffineTransform toPixels{scale, 0, 0, scale, originX, originY};
     drawView(root, toPixels, 1.f);
     sweep();
@@ -80,9 +79,13 @@ void SceneRenderer::drawView(const View& view, const AffineTransform& parent, fl
         if (const auto& image = imageView->image()) {
             // The texture is made only for pictures that show: a tile far off screen costs nothing.
             const Rect r = bounds.standardized();
-            const Texels texels{image->pixelWidth(), image->pixelHeight()};
+            Texels texels{image->pixelWidth(), image->pixelHeight()};
             const SDL_Color tint{255, 255, 255, channel(alpha)};
-            if (!quad(m, r, nullptr, tint, texels, true)) quad(m, r, textureFor(image), tint, texels);
+            if (!quad(m, r, nullptr, tint, texels, true)) {
+                const ImageEntry& entry = textureFor(image);
+                texels.opaque = entry.opaque;
+                quad(m, r, entry.texture, tint, texels);
+            }
         }
     } else if (auto* label = dynamic_cast<const Label*>(&view)) {
         drawLabel(*label, m, alpha, bounds);
@@ -93,7 +96,41 @@ void SceneRenderer::drawView(const View& view, const AffineTransform& parent, fl
 bool SceneRenderer::quad(const AffineTransform& m, const Rect& inner, SDL_Texture* texture, SDL_Color color,
                          Texels texels, bool cullOnly) {
     float x0 = inner.minX(), y0 = inner.minY(), x1 = inner.maxX(), y1 = inner.maxY();
-    if (texels.width > 0 && texels.height > 0) {
+    const bool textured = texels.width > 0 && texels.height > 0;
+    if (std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f && m.a > 0 && m.d > 0) {
+        // Upright quads, most of a frame, go through SDL's rectangle copies and fills, several times faster in
+        // software than its triangles; the copy takes the texture's inner texels, so the border plays no part.
+        const SDL_FPoint a = map(m, x0, y0);
+        const SDL_FRect dst{a.x, a.y, (x1 - x0) * m.a, (y1 - y0) * m.d};
+        if (dst.w <= 0 || dst.h <= 0 || dst.x + dst.w <= viewport_.x || dst.y + dst.h <= viewport_.y ||
+            dst.x >= viewport_.x + viewport_.w || dst.y >= viewport_.y + viewport_.h) {
+            ++skipped_;
+            return true;
+        }
+        if (cullOnly) return false;
+        const bool opaque = color.a == 255 && (!textured || texels.opaque);
+        if (!textured) {
+            SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+            SDL_RenderFillRectF(renderer_, &dst);
+        } else if (texture) {
+            const SDL_Rect src{kBorder, kBorder, texels.width, texels.height};
+            SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+            SDL_SetTextureAlphaMod(texture, color.a);
+            SDL_RenderCopyF(renderer_, texture, &src, &dst);
+        }
+        ++drawn_;
+        return true;
+    }
+    if (texture) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
+    if (textured) {
         // The texture's transparent border lies outside the rectangle, one texel wide at the texture's scale.
         const float ex = (x1 - x0) / texels.width * kBorder, ey = (y1 - y0) / texels.height * kBorder;
         x0 -= ex;
@@ -122,6 +159,7 @@ bool SceneRenderer::quad(const AffineTransform& m, const Rect& inner, SDL_Textur
         return true;
     }
     if (cullOnly) return false;
+    if (!texture && textured) return true;
     SDL_Vertex v[4] = {{p[0], color, {0, 0}}, {p[1], color, {1, 0}}, {p[2], color, {1, 1}}, {p[3], color, {0, 1}}};
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
@@ -129,24 +167,33 @@ bool SceneRenderer::quad(const AffineTransform& m, const Rect& inner, SDL_Textur
     return true;
 }
 
-SDL_Texture* SceneRenderer::textureFor(const std::shared_ptr<Image>& image) {
+const SceneRenderer::ImageEntry& SceneRenderer::textureFor(const std::shared_ptr<Image>& image) {
     auto it = images_.find(image.get());
     if (it != images_.end()) {
-        if (it->second.image.lock() == image) return it->second.texture;
+        if (it->second.image.lock() == image) return it->second;
         // Another picture now lives at that address: the old texture belonged to a picture that is gone.
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         images_.erase(it);
     }
-    SDL_Texture* texture = nullptr;
+    ImageEntry entry{image, nullptr, false};
     if (auto* surface = static_cast<SDL_Surface*>(image->surface())) {
-        texture = SDL_CreateTextureFromSurface(renderer_, surface);
-        if (texture) {
-            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        if (entry.texture) SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+        // Backdrops are opaque: copied without blending they cost a fraction of a blended copy.
+        entry.opaque = true;
+        SDL_LockSurface(surface);
+        for (int y = kBorder; entry.opaque && y < surface->h - kBorder; ++y) {
+            const uint32_t* row =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+            for (int x = kBorder; x < surface->w - kBorder; ++x)
+                if ((row[x] >> 24) != 0xff) {
+                    entry.opaque = false;
+                    break;
+                }
         }
+        SDL_UnlockSurface(surface);
     }
-    images_[image.get()] = ImageEntry{image, texture};
-    return texture;
+    return images_[image.get()] = entry;
 }
 
 const SceneRenderer::TextEntry* SceneRenderer::textFor(const Label& label, int pixelSize) {
@@ -159,10 +206,7 @@ const SceneRenderer::TextEntry* SceneRenderer::textFor(const Label& label, int p
             e.width = s->w - 2 * kBorder;
             e.height = s->h - 2 * kBorder;
             SDL_FreeSurface(s);
-            if (e.texture) {
-                SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
-            }
+            if (e.texture) SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
         }
         it = texts_.emplace(std::move(key), e).first;
     }
@@ -240,7 +284,7 @@ SDL_Surface* drawOffscreen(const View& root, int scale) {
     if (!t.renderer) {
         t.surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(Window::kWidth) * scale,
                                                    static_cast<int>(Window::kHeight) * scale, 32,
-                                                   SDL_PIXELFORMAT_RGBA8888);
+                                                   SDL_PIXELFORMAT_ARGB8888);
         if (!t.surface) return nullptr;
         t.renderer = SDL_CreateSoftwareRenderer(t.surface);
         if (!t.renderer) {
@@ -278,9 +322,12 @@ Pixmap renderOffscreen(const View& root, int scale) {
     out.height = s->h;
     out.pixels.resize(static_cast<size_t>(s->w) * s->h);
     SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y)
-        std::memcpy(&out.pixels[static_cast<size_t>(y) * s->w],
-                    static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, s->w * 4u);
+    for (int y = 0; y < s->h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                                static_cast<size_t>(y) * s->pitch);
+        uint32_t* dst = &out.pixels[static_cast<size_t>(y) * s->w];
+        for (int x = 0; x < s->w; ++x) dst[x] = (row[x] << 8) | (row[x] >> 24);
+    }
     SDL_UnlockSurface(s);
     return out;
 }

@@ -40,6 +40,7 @@ std::string fontFileForFamily(const std::string& family);
 struct Texels {
     int width = 0;
     int height = 0;
+    bool opaque = false;  // every inner texel fully opaque
 };
 
 // Draws view trees into one SDL renderer, keeping that renderer's textures between frames.
@@ -64,6 +65,7 @@ private:
     struct ImageEntry {
         std::weak_ptr<const Image> image;
         SDL_Texture* texture = nullptr;
+        bool opaque = false;
     };
     struct TextEntry {
         SDL_Texture* texture = nullptr;
@@ -73,7 +75,7 @@ private:
     };
 
     void drawView(const View& view, const AffineTransform& parent, float parentAlpha);
-    SDL_Texture* textureFor(const std::shared_ptr<Image>& image);
+    const ImageEntry& textureFor(const std::shared_ptr<Image>& image);
     const TextEntry* textFor(const Label& label, int pixelSize);
     void drawLabel(const Label& label, const AffineTransform& m, float alpha, const Rect& bounds);
     // Draws r mapped by m (a bordered texture's inner texels covering r exactly), or skips it when it lies wholly
@@ -94,7 +96,8 @@ private:
 };
 
 // The offscreen target used by renderOffscreen, kept per scale so textures survive between frames. Draws root
-// and leaves the pixels in the returned surface (RGBA8888), valid until the next call at that scale.
+// and leaves the pixels in the returned surface (ARGB8888, the format SDL blends fastest), valid until the next
+// call at that scale.
 SDL_Surface* drawOffscreen(const View& root, int scale);
 
 // Frees the offscreen targets and the font cache (before SDL_Quit).
