@@ -110,7 +110,9 @@ TEST_F(RunLoopTest, RunUntilGoesThroughEverySlotOfAFarJump) {
     EXPECT_EQ(fired[96].name, "shot over");
     EXPECT_DOUBLE_EQ(fired[96].at, 1.2);
     for (size_t n = 0; n < fired.size(); ++n) {
-        if (fired[n].name == "arrow") EXPECT_NEAR(fired[n].at, 0.0125 * static_cast<double>(n < 96 ? n + 1 : n), 1e-9) << n;
+        if (fired[n].name == "arrow") {
+            EXPECT_NEAR(fired[n].at, 0.0125 * static_cast<double>(n < 96 ? n + 1 : n), 1e-9) << n;
+        }
     }
 }
 
