@@ -327,8 +327,7 @@ public:
         if (k <= 0) {
             SDL_Rect usable{0, 0, 480, 320};
             if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-            k = 1;
-            while (480 * (k + 1) <= usable.w * 0.85 && 320 * (k + 1) <= usable.h * 0.85) ++k;
+            k = render::firstWindowScale(usable.w, usable.h);
         }
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -347,7 +346,7 @@ public:
     }
 
     // The scale the pictures should be chosen for.
-    int pictureScale() const { return std::clamp(static_cast<int>(std::ceil(scale_ - 0.01f)), 1, 3); }
+    int pictureScale() const { return std::clamp(static_cast<int>(std::ceil(fit_.scale - 0.01f)), 1, 3); }
 
     int run(Window& root, const Script& script) {
         RunLoop& loop = RunLoop::main();
@@ -427,11 +426,7 @@ private:
         pixelsPerWindowUnit_ = ww > 0 ? static_cast<float>(pw) / ww : 1.f;
         outW_ = pw;
         outH_ = ph;
-        scale_ = std::max(0.01f, std::min(pw / Window::kWidth, ph / Window::kHeight));
-        box_.w = static_cast<int>(std::lround(Window::kWidth * scale_));
-        box_.h = static_cast<int>(std::lround(Window::kHeight * scale_));
-        box_.x = (pw - box_.w) / 2;
-        box_.y = (ph - box_.h) / 2;
+        fit_ = render::fitScreen(pw, ph);
     }
 
     void draw(Window& root) {
@@ -439,24 +434,20 @@ private:
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         // Nothing is clipped inside the screen, but the black bars beside it stay black.
-        SDL_RenderSetClipRect(renderer_, &box_);
-        scene_->draw(root, scale_, static_cast<float>(box_.x), static_cast<float>(box_.y), box_);
+        SDL_RenderSetClipRect(renderer_, &fit_.box);
+        scene_->draw(root, fit_.scale, static_cast<float>(fit_.box.x), static_cast<float>(fit_.box.y), fit_.box);
         SDL_RenderPresent(renderer_);
         View::clearNeedsDisplay();
     }
 
-    // Window pixels to screen points; nullopt outside the letterboxed screen.
-    std::optional<Point> toScreen(float px, float py) const {
-        Point p{(px - box_.x) / scale_, (py - box_.y) / scale_};
-        if (p.x < 0 || p.y < 0 || p.x >= Window::kWidth || p.y >= Window::kHeight) return std::nullopt;
-        return p;
+    Point toScreenUnclamped(float px, float py) const {
+        return {(px - fit_.box.x) / fit_.scale, (py - fit_.box.y) / fit_.scale};
     }
-    Point toScreenUnclamped(float px, float py) const { return {(px - box_.x) / scale_, (py - box_.y) / scale_}; }
 
     // One pointer at a time: the mouse (-1) or one finger.
     void began(Window& root, long long pointer, float px, float py, double t) {
         if (active_) return;
-        auto p = toScreen(px, py);
+        auto p = fit_.toScreen(px, py);
         if (!p) return;
         active_ = pointer;
         recorder_.touch(t, "down", *p);
@@ -550,14 +541,39 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<render::SceneRenderer> scene_;
     bool vsync_ = false;
-    float scale_ = 1;
+    render::Letterbox fit_;
     float pixelsPerWindowUnit_ = 1;
     int outW_ = 480, outH_ = 320;
-    SDL_Rect box_{0, 0, 480, 320};
     std::optional<long long> active_;
 };
 
 }  // namespace
+
+namespace render {
+
+std::optional<Point> Letterbox::toScreen(float px, float py) const {
+    Point p{(px - box.x) / scale, (py - box.y) / scale};
+    if (p.x < 0 || p.y < 0 || p.x >= Window::kWidth || p.y >= Window::kHeight) return std::nullopt;
+    return p;
+}
+
+Letterbox fitScreen(int pixelWidth, int pixelHeight) {
+    Letterbox l;
+    l.scale = std::max(0.01f, std::min(pixelWidth / Window::kWidth, pixelHeight / Window::kHeight));
+    l.box.w = static_cast<int>(std::lround(Window::kWidth * l.scale));
+    l.box.h = static_cast<int>(std::lround(Window::kHeight * l.scale));
+    l.box.x = (pixelWidth - l.box.w) / 2;
+    l.box.y = (pixelHeight - l.box.h) / 2;
+    return l;
+}
+
+int firstWindowScale(int usableWidth, int usableHeight) {
+    int k = 1;
+    while (Window::kWidth * (k + 1) <= usableWidth * 0.85 && Window::kHeight * (k + 1) <= usableHeight * 0.85) ++k;
+    return k;
+}
+
+}  // namespace render
 
 int runApplication(const Options& options, const GameHooks& hooks) {
     // Everything that can be wrong with the input is found before anything starts.

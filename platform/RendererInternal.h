@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -99,6 +100,20 @@ private:
 // and leaves the pixels in the returned surface (ARGB8888, the format SDL blends fastest), valid until the next
 // call at that scale.
 SDL_Surface* drawOffscreen(const View& root, int scale);
+
+// Where the 480 × 320 screen sits in a window of the given pixel size: as large as fits without distortion,
+// centred, with black bars on the other sides.
+struct Letterbox {
+    float scale = 1;  // pixels per point
+    SDL_Rect box{0, 0, 480, 320};
+    // Window pixels to screen points; nullopt outside the screen.
+    std::optional<Point> toScreen(float px, float py) const;
+};
+Letterbox fitScreen(int pixelWidth, int pixelHeight);
+
+// The first window size, as a whole multiple of 480 × 320: the largest that fits 85% of the usable display, at
+// least 1.
+int firstWindowScale(int usableWidth, int usableHeight);
 
 // Frees the offscreen targets and the font cache (before SDL_Quit).
 void shutdown();

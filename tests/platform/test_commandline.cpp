@@ -424,3 +424,72 @@ TEST_F(Driver, WithoutADisplayTheMessageSaysToUseHeadless) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Driver, TheWindowTurnsTheMouseAndFingersIntoOneTouchAtATime) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    auto launch = hooks_.launch;
+    // The events wait in SDL's queue when the loop starts, the last of them closing the window.
+    hooks_.launch = [launch] {
+        auto window = launch();
+        auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = 5, e.motion.y = 5, e.motion.state = 0;
+        push(e);  // no button held: not a touch
+        e = {};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT, e.button.x = 10, e.button.y = 20;
+        push(e);
+        e = {};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.fingerId = 3, e.tfinger.x = 0.9f, e.tfinger.y = 0.9f;
+        push(e);  // a second pointer while the mouse is down
+        e = {};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = 30, e.motion.y = 40, e.motion.state = SDL_BUTTON_LMASK;
+        push(e);
+        e = {};
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT, e.button.x = 30, e.button.y = 40;
+        push(e);
+        e = {};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT, e.button.which = SDL_TOUCH_MOUSEID, e.button.x = 50, e.button.y = 50;
+        push(e);  // the mouse SDL makes from a finger
+        e = {};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.fingerId = 7, e.tfinger.x = 0.5f, e.tfinger.y = 0.25f;
+        push(e);
+        e.type = SDL_FINGERUP;
+        push(e);
+        e = {};
+        e.type = SDL_QUIT;
+        push(e);
+        return window;
+    };
+    Options o;
+    o.scale = 1;
+    o.dataDir = dir_.string();
+    o.record = path("window-record.txt");
+    o.seed = 5;
+    ASSERT_EQ(run(o), 0) << stderr_;
+    const std::pair<const char*, Point> expected[] = {
+        {"down", {10, 20}}, {"move", {30, 40}}, {"up", {30, 40}}, {"down", {240, 80}}, {"up", {240, 80}}};
+    ASSERT_EQ(touches_->entries.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(touches_->entries[i].kind, expected[i].first) << i;
+        EXPECT_EQ(touches_->entries[i].at, expected[i].second) << i;
+    }
+    std::ifstream in(path("window-record.txt"));
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto recorded = parseScript(text.str(), error);
+    ASSERT_TRUE(recorded) << error;
+    EXPECT_EQ(recorded->seed, 5u);
+    EXPECT_EQ(recorded->events.size(), std::size(expected));
+}
+
+}  // namespace
