@@ -354,28 +354,41 @@ public:
         auto seconds = [start] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
+        // A frame or a blocking present may keep the loop a few milliseconds past a slot of the 80-per-second
+        // arrow timer; those slots still fire, so the game keeps its pace on any display. After a long stall
+        // (a suspended laptop) the missed slots are skipped instead, as a late timer's are.
+        auto catchUp = [&loop](double t) {
+            if (t - loop.now() <= 0.25) loop.runUntil(t);
+            else loop.advanceTo(t);
+        };
         size_t nextEvent = 0;
         bool redraw = true;
+        uint64_t drawnSignature = 0;
         double lastFrame = -1;
         for (;;) {
             double now = seconds();
             if (options_.quitAfter && now >= *options_.quitAfter) {
-                loop.advanceTo(*options_.quitAfter);
+                catchUp(*options_.quitAfter);
                 return 0;
             }
             // A script in a window plays on real time, as it would have been recorded.
             while (nextEvent < script.events.size() && script.events[nextEvent].time <= now) {
                 const ScriptEvent& ev = script.events[nextEvent++];
-                loop.advanceTo(ev.time);
+                catchUp(ev.time);
                 if (!scripted(root, ev)) return 0;
             }
-            loop.advanceTo(now);
+            catchUp(now);
 
             // The view layer keeps needsDisplay() set while any animation runs, so this also draws every frame
             // of a glide.
             const bool animating = View::needsDisplay();
             if (redraw || animating) {
-                draw(root);
+                const uint64_t signature = render::treeSignature(root);
+                if (redraw || signature != drawnSignature) {
+                    draw(root);
+                    drawnSignature = signature;
+                }
+                View::clearNeedsDisplay();
                 redraw = false;
                 lastFrame = seconds();
             }
@@ -396,7 +409,7 @@ public:
             else got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min(waitMs, 1.0e6)) + 1);
             while (got) {
                 double t = seconds();
-                loop.advanceTo(t);
+                catchUp(t);
                 switch (handle(root, e, t)) {
                     case Outcome::Quit: return 0;
                     case Outcome::Redraw: redraw = true; break;

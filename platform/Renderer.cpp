@@ -100,8 +100,11 @@ bool SceneRenderer::quad(const AffineTransform& m, const Rect& inner, SDL_Textur
     if (std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f && m.a > 0 && m.d > 0) {
         // Upright quads, most of a frame, go through SDL's rectangle copies and fills, several times faster in
         // software than its triangles; the copy takes the texture's inner texels, so the border plays no part.
-        const SDL_FPoint a = map(m, x0, y0);
-        const SDL_FRect dst{a.x, a.y, (x1 - x0) * m.a, (y1 - y0) * m.d};
+        // Snapped to whole pixels: a picture drawn at its own size is then a plain copy rather than a resampling,
+        // and neighbouring tiles meet without a seam.
+        const SDL_FPoint a = map(m, x0, y0), b = map(m, x1, y1);
+        const float left = std::round(a.x), top = std::round(a.y);
+        const SDL_FRect dst{left, top, std::round(b.x) - left, std::round(b.y) - top};
         if (dst.w <= 0 || dst.h <= 0 || dst.x + dst.w <= viewport_.x || dst.y + dst.h <= viewport_.y ||
             dst.x >= viewport_.x + viewport_.w || dst.y >= viewport_.y + viewport_.h) {
             ++skipped_;
@@ -114,11 +117,30 @@ bool SceneRenderer::quad(const AffineTransform& m, const Rect& inner, SDL_Textur
             SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
             SDL_RenderFillRectF(renderer_, &dst);
         } else if (texture) {
-            const SDL_Rect src{kBorder, kBorder, texels.width, texels.height};
+            SDL_Rect src{kBorder, kBorder, texels.width, texels.height};
+            SDL_FRect to = dst;
+            // A stretched picture that reaches past the screen (a backdrop tile) is cut down to the texels that
+            // show: SDL's software renderer would otherwise scale the whole picture into a scratch surface first.
+            const float vx1 = static_cast<float>(viewport_.x + viewport_.w),
+                        vy1 = static_cast<float>(viewport_.y + viewport_.h);
+            if (dst.x < viewport_.x || dst.y < viewport_.y || dst.x + dst.w > vx1 || dst.y + dst.h > vy1) {
+                const float sx = dst.w / texels.width, sy = dst.h / texels.height;
+                auto span = [](float from, float to, float origin, float step, int count) {
+                    int first = std::clamp(static_cast<int>(std::floor((from - origin) / step)), 0, count);
+                    int last = std::clamp(static_cast<int>(std::ceil((to - origin) / step)), first, count);
+                    return std::make_pair(first, last);
+                };
+                auto [tx0, tx1] = span(std::max(dst.x, float(viewport_.x)), std::min(dst.x + dst.w, vx1), dst.x, sx,
+                                       texels.width);
+                auto [ty0, ty1] = span(std::max(dst.y, float(viewport_.y)), std::min(dst.y + dst.h, vy1), dst.y, sy,
+                                       texels.height);
+                src = {kBorder + tx0, kBorder + ty0, tx1 - tx0, ty1 - ty0};
+                to = {dst.x + tx0 * sx, dst.y + ty0 * sy, (tx1 - tx0) * sx, (ty1 - ty0) * sy};
+            }
             SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
             SDL_SetTextureAlphaMod(texture, color.a);
-            SDL_RenderCopyF(renderer_, texture, &src, &dst);
+            if (src.w > 0 && src.h > 0) SDL_RenderCopyF(renderer_, texture, &src, &to);
         }
         ++drawn_;
         return true;
@@ -261,6 +283,59 @@ void SceneRenderer::sweep() {
             }
         }
     }
+}
+
+namespace {
+
+struct Hasher {
+    uint64_t h = 1469598103934665603ULL;
+    void bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
+    }
+    template <class T>
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void add(const std::string& s) {
+        add(s.size());
+        bytes(s.data(), s.size());
+    }
+};
+
+void sign(Hasher& h, const View& v) {
+    h.add(&v);
+    h.add(v.isHidden());
+    if (v.isHidden()) return;
+    const Point c = v.presentationCenter();
+    const Rect b = v.presentationBounds();
+    const AffineTransform t = v.presentationTransform();
+    const float alpha = v.presentationAlpha();
+    const Color bg = v.backgroundColor();
+    h.add(c.x), h.add(c.y), h.add(b.origin.x), h.add(b.origin.y), h.add(b.size.width), h.add(b.size.height);
+    h.add(t.a), h.add(t.b), h.add(t.c), h.add(t.d), h.add(t.tx), h.add(t.ty), h.add(alpha);
+    h.add(bg.r), h.add(bg.g), h.add(bg.b), h.add(bg.a);
+    if (auto* iv = dynamic_cast<const ImageView*>(&v)) {
+        h.add(iv->image().get());
+    } else if (auto* label = dynamic_cast<const Label*>(&v)) {
+        const Color tc = label->textColor(), sc = label->shadowColor();
+        h.add(label->text());
+        h.add(label->fontFamily());
+        h.add(label->fontSize());
+        h.add(label->textAlignment());
+        h.add(tc.r), h.add(tc.g), h.add(tc.b), h.add(tc.a), h.add(sc.r), h.add(sc.g), h.add(sc.b), h.add(sc.a);
+        h.add(label->shadowOffset().width), h.add(label->shadowOffset().height);
+    }
+    h.add(v.subviews().size());
+    for (const auto& child : v.subviews()) sign(h, *child);
+}
+
+}  // namespace
+
+uint64_t treeSignature(const View& root) {
+    Hasher h;
+    sign(h, root);
+    return h.h;
 }
 
 namespace {

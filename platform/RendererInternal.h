@@ -96,6 +96,10 @@ private:
     int skipped_ = 0;
 };
 
+// A digest of everything in the tree that shows on screen. Equal digests draw the same picture, so the window
+// skips a frame whose digest has not changed even when something off the tree asked for a redraw.
+uint64_t treeSignature(const View& root);
+
 // The offscreen target used by renderOffscreen, kept per scale so textures survive between frames. Draws root
 // and leaves the pixels in the returned surface (ARGB8888, the format SDL blends fastest), valid until the next
 // call at that scale.
