@@ -427,3 +427,66 @@ TEST(Letterbox, TheFirstWindowIsTheLargestWholeScaleThatFits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RendererTest, AStretchedPictureReachingPastTheScreenKeepsItsPlace) {
+    // Four texels stretched to 100 points each, starting 150 points left of the screen: texel centres fall on
+    // x = −100, 0, 100 and 200.
+    const uint32_t colours[] = {kRed, kGreen, kBlue, kWhite};
+    writePNG(file("strip.png"), 4, 1, [&](int x, int) { return colours[x]; });
+    auto v = ImageView::create(std::string("strip.png"));
+    v->setFrame(Rect(-150, -20, 400, 400));
+    root_->addSubview(v);
+    for (int s : {1, 2}) {
+        Pixmap p = renderOffscreen(*root_, s);
+        for (int i = 1; i < 4; ++i) {
+            uint32_t got = p.at((i - 1) * 100 * s, 150 * s);
+            EXPECT_NEAR(red(got), red(colours[i]), 8) << "texel " << i << " scale " << s;
+            EXPECT_NEAR(green(got), green(colours[i]), 8) << "texel " << i << " scale " << s;
+            EXPECT_NEAR(blue(got), blue(colours[i]), 8) << "texel " << i << " scale " << s;
+        }
+        EXPECT_EQ(p.at(260 * s, 150 * s), kBlack) << "past the picture's right edge";
+    }
+}
+
+TEST_F(RendererTest, TheTreeDigestChangesExactlyWhenWhatShowsChanges) {
+    auto box = View::create(Rect(10, 10, 20, 20));
+    auto label = Label::create(Rect(0, 0, 100, 20));
+    auto hiddenParent = View::create(Rect(0, 0, 10, 10));
+    hiddenParent->setHidden(true);
+    auto underHidden = View::create(Rect(0, 0, 5, 5));
+    hiddenParent->addSubview(underHidden);
+    auto detached = View::create(Rect(0, 0, 5, 5));
+    root_->addSubview(box);
+    root_->addSubview(label);
+    root_->addSubview(hiddenParent);
+    writePNG(file("a.png"), 2, 2, [](int, int) { return kRed; });
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"move", [&] { box->setCenter({50, 50}); }, true},
+        {"turn", [&] { box->setTransform(AffineTransform::makeRotation(0.1f)); }, true},
+        {"fade", [&] { box->setAlpha(0.5f); }, true},
+        {"colour", [&] { box->setBackgroundColor({1, 0, 0, 1}); }, true},
+        {"text", [&] { label->setText("00:01"); }, true},
+        {"text colour", [&] { label->setTextColor({1, 1, 1, 1}); }, true},
+        {"add a child", [&] { box->addSubview(View::create(Rect(0, 0, 1, 1))); }, true},
+        {"picture", [&] { root_->addSubview(ImageView::create(std::string("a.png"))); }, true},
+        {"under a hidden view", [&] { underHidden->setCenter({3, 3}); }, false},
+        {"off the tree", [&] { detached->setCenter({3, 3}); }, false},
+        {"the same value again", [&] { box->setCenter(box->center()); }, false},
+        {"unhide", [&] { hiddenParent->setHidden(false); }, true},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = render::treeSignature(*root_);
+        c.change();
+        EXPECT_EQ(render::treeSignature(*root_) != before, c.shows) << c.what;
+    }
+}
+
+}  // namespace
