@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/AudioPlayer.h"
 #include "platform/RunLoop.h"
@@ -24,7 +27,9 @@ void put16be(std::vector<uint8_t>& b, uint32_t v) { b.insert(b.end(), {uint8_t(v
 void put32be(std::vector<uint8_t>& b, uint32_t v) {
     b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
 }
-void putText(std::vector<uint8_t>& b, const char* s) { b.insert(b.end(), s, s + 4); }
+void putText(std::vector<uint8_t>& b, const char* s) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(s[i]));
+}
 
 // Half a second of a quiet 16-bit mono tone at 22050 Hz.
 constexpr uint32_t kRate = 22050, kFrames = kRate / 2;
@@ -75,7 +80,7 @@ class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RunLoop::main().reset();
-        dir_ = std::filesystem::temp_directory_path() / "kestrin-audio";
+        dir_ = std::filesystem::temp_directory_path() / ("kestrin-audio-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         write("tone.wav", wav());
         write("tone.aiff", aiff());

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "tests/player/PlayerWorld.h"
 
@@ -105,7 +108,7 @@ TEST_F(KSPlayerSprites, LayoutOfTheFigure) {
 }
 
 TEST_F(KSPlayerSprites, MissingPicturesGiveEmptySpritesAndOneLineEach) {
-    auto empty = std::filesystem::temp_directory_path() / "kestrin-no-pictures";
+    auto empty = std::filesystem::temp_directory_path() / ("kestrin-no-pictures-" + std::to_string(::getpid()));
     std::filesystem::create_directories(empty);
     platform::Bundle::setResourceDirectory(empty.string());
     platform::Image::clearCache();

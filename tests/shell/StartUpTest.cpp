@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 #include <fstream>
 
 #include "tests/shell/ShellHarness.h"
@@ -28,7 +31,7 @@ TEST_F(StartUp, RootViewHoldsOnlyTheHomeScreenInTheShownWindow) {
 TEST_F(StartUp, SoundTableIsCompleteBeforeTheHomeScreenIsBuilt) {
     // In a resource folder with the sounds but no pictures, the home screen's first missing picture is
     // logged: every sound line must come before it.
-    auto dir = std::filesystem::temp_directory_path() / "kestrin-startup-order";
+    auto dir = std::filesystem::temp_directory_path() / ("kestrin-startup-order-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     for (const char* id : {"AXE_SINGLE_AXE_H_HB010903", "BowAndArrow1_SS01_20_1", "light-wind-and-birds-loop",
                            "Male_Death_Grunt01", "VB01_22_03_Grunt_Winded", "Whoosh_Arrow_Feather.8"}) {
