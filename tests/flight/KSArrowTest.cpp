@@ -172,6 +172,40 @@ TEST_F(KSArrowFlight, GroundAndTargets) {
     }
 }
 
+// Two arrows in the air at once (the match never allows it, so the sweep and the camera rule only show here):
+// an arrow that comes to rest leaves the list at once, so the one behind it moves into its place and misses
+// that tick; and the camera follows only the arrow whose number equals the count in flight.
+TEST_F(KSArrowFlight, SweepSkipsTheArrowBehindOneThatComesToRest) {
+    // The first falls from just above the ground and lands after a few ticks; the second flies high and level.
+    auto first = match->loose({100, 258}, 0, 0);
+    auto second = match->loose({1000, 100}, 200, 0);
+    EXPECT_EQ(first->flyId(), 1);
+    EXPECT_EQ(second->flyId(), 2);
+    ASSERT_EQ(KSArrow::flyCount(), 2);
+
+    advanceTicks(1);
+    ASSERT_EQ(match->followed.size(), 1u);
+    EXPECT_EQ(match->followed.back(), second->trackedPoint()) << "the newest arrow steers the camera";
+
+    while (first->isFlying()) {
+        ASSERT_LT(first->counter(), 100);
+        EXPECT_EQ(second->counter(), first->counter());
+        advanceTicks(1);
+    }
+    // The tick in which the first came to rest did not reach the second.
+    EXPECT_EQ(second->counter(), first->counter() - 1);
+    EXPECT_EQ(KSArrow::flyCount(), 1);
+    size_t followedWhileBoth = match->followed.size();
+    Point before = second->position();
+
+    advanceTicks(1);
+    EXPECT_EQ(second->counter(), first->counter());
+    EXPECT_NEAR(second->position().x, before.x + 10, 1e-3);
+    // Its number (2) is no longer the count in flight (1): nothing steers the camera now.
+    EXPECT_EQ(match->followed.size(), followedWhileBoth);
+    EXPECT_TRUE(match->shotEnds.empty());
+}
+
 // A match that is discarded takes its arrows with it: they leave the flight list, and nothing of them reaches
 // the next match, whether the old match goes during the flight or during the settling delay, and whether or
 // not something still holds the old arrow.
