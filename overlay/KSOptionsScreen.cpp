@@ -183,9 +183,10 @@ void KSOptionsScreen::optionsTouchesBegan(const platform::TouchSet& touches) {
 void KSOptionsScreen::optionsTouchesMoved(const platform::TouchSet& touches) {
     if (!target_ || touches.empty()) return;
     const auto& touch = touches.anyObject();
-    double dx = static_cast<double>(touch.locationInView(this).x) - touch.previousLocationInView(this).x;
+    // The step is a float, as every touch coordinate is; the knob's new place and its clamp are worked out in double.
+    float dx = touch.locationInView(this).x - touch.previousLocationInView(this).x;
     Rect f = target_->frame();
-    float x = static_cast<float>(std::max(kKnobMinX, std::min(kKnobMaxX, f.x() + dx)));
+    float x = static_cast<float>(std::max(kKnobMinX, std::min(kKnobMaxX, static_cast<double>(f.x()) + dx)));
     if (target_ == soundfx_slider_knob_) {
         sfxvolume_ = soundfx_check_->isHidden() ? 0.0f : volumeForKnob(x);
         KSSoundManager::volumeChanged();

@@ -76,6 +76,55 @@ TEST_F(OptionsScreen, StartsAtFullVolumeWithSoundOnBowAndRed) {
     EXPECT_FLOAT_EQ(titles[4]->frame().center().x, 239.0f);
 }
 
+TEST_F(OptionsScreen, EveryPictureSitsAtItsPlaceInItsLayer) {
+    const struct {
+        const char* picture;
+        Point topLeft;
+        bool hidden;
+    } panel[] = {
+        {"options/blurred_background_image.png", {0, 0}, false}, {"options/boundingbox.png", {0, 0}, false},
+        {"options/checkbox.png", {38, 55}, false},    {"options/checkbox.png", {182, 122}, false},
+        {"options/checkbox.png", {310, 122}, false},  {"options/tick.png", {38, 55}, false},
+        {"options/tick.png", {182, 122}, false},      {"options/tick.png", {310, 122}, true},
+        {"options/slider.png", {81, 64}, false},      {"options/knob.png", {411, 58}, false},
+        {"options/black_off.png", {41, 230}, false},  {"options/blue_off.png", {124, 230}, false},
+        {"options/brown_off.png", {207, 230}, false}, {"options/green_off.png", {288, 230}, false},
+        {"options/red_on.png", {370, 230}, false},
+    };
+    // The soundfx title is 200 wide and the colour title 120: w * -0.5 + 240 - 1.
+    const struct {
+        const char* picture;
+        Point topLeft;
+    } titles[] = {{"options/soundfx.png", {139, 25}}, {"options/bow_type.png", {39, 124}},
+                  {"options/bow.png", {217, 124}},    {"options/crossbow.png", {342, 124}},
+                  {"options/color.png", {179, 197}}};
+
+    auto pictureOf = [](const std::shared_ptr<platform::View>& v) -> std::string {
+        auto image = std::dynamic_pointer_cast<platform::ImageView>(v);
+        return image && image->image() ? image->image()->path() : std::string("<none>");
+    };
+    const auto& children = overlay->subviews();
+    ASSERT_EQ(children.size(), std::size(panel) + 1);
+    for (size_t i = 0; i < std::size(panel); ++i) {
+        EXPECT_NE(pictureOf(children[i]).find(panel[i].picture), std::string::npos) << i << ": " << pictureOf(children[i]);
+        EXPECT_EQ(children[i]->frame().origin, panel[i].topLeft) << panel[i].picture;
+        EXPECT_EQ(children[i]->isHidden(), panel[i].hidden) << panel[i].picture;
+    }
+    EXPECT_EQ(children[5], overlay->soundfx_check_);
+    EXPECT_EQ(children[6], overlay->bow_check_);
+    EXPECT_EQ(children[7], overlay->crossbow_check_);
+    EXPECT_EQ(children[9], overlay->soundfx_slider_knob_);
+    EXPECT_EQ(children.back(), overlay->titles_);
+    EXPECT_EQ(overlay->titles_->frame(), Rect(0, 0, 480, 320));
+
+    const auto& inTitles = overlay->titles_->subviews();
+    ASSERT_EQ(inTitles.size(), std::size(titles));
+    for (size_t i = 0; i < std::size(titles); ++i) {
+        EXPECT_NE(pictureOf(inTitles[i]).find(titles[i].picture), std::string::npos) << pictureOf(inTitles[i]);
+        EXPECT_EQ(inTitles[i]->frame().origin, titles[i].topLeft) << titles[i].picture;
+    }
+}
+
 TEST_F(OptionsScreen, SliderClampsAndMapsTheKnobToTheVolume) {
     const struct {
         float dx;
@@ -92,6 +141,26 @@ TEST_F(OptionsScreen, SliderClampsAndMapsTheKnobToTheVolume) {
         EXPECT_NEAR(overlay->sfxvolume(), c.volume, 1e-6) << c.dx;
         EXPECT_NEAR(loopVolume(), c.volume, 1e-6) << "the playing ambience follows at once";
         EXPECT_EQ(overlay->soundfx_slider_knob_->frame().y(), 58.0f) << "the knob moves only sideways";
+    }
+}
+
+// The step of a move is a float, as the touch points are; only the new place is summed and clamped in double.
+// Summing the two touch points in double instead lands one float away on points like these.
+TEST_F(OptionsScreen, KnobStepIsTheFloatDifferenceOfTheTouchPoints) {
+    const struct {
+        float knob, previous, current, expected;
+    } cases[] = {
+        {167.123062f, 110.887398f, 335.884003f, 392.11969f},
+        {300.052246f, 247.146774f, 67.1837387f, 120.089203f},
+        {399.397217f, 318.451904f, 5.60121346f, 86.5465393f},
+    };
+    for (const auto& c : cases) {
+        overlay->soundfx_slider_knob_->setFrame(Rect(c.knob, 58, 24, 24));
+        touchDown(knobCentre());
+        overlay->optionsTouchesMoved(touchAt({c.current, 70}, {c.previous, 70}));
+        touchUp({c.current, 70});
+        EXPECT_EQ(knobX(), c.expected) << c.knob;
+        EXPECT_EQ(overlay->sfxvolume(), static_cast<float>((static_cast<double>(c.expected) - 81) / 330)) << c.knob;
     }
 }
 
