@@ -31,6 +31,42 @@ protected:
     }
 };
 
+TEST_F(HomeScreen, PicturesStackFromBackgroundToAboutScreenOverTheLoadingPicture) {
+    auto h = home();
+    auto pictureOf = [](const std::shared_ptr<platform::View>& v) -> std::string {
+        auto image = std::dynamic_pointer_cast<platform::ImageView>(v);
+        return image && image->image() ? image->image()->path() : std::string("<none>");
+    };
+    // The loading picture lies beneath the menu's container and shows through while the menu fades out.
+    ASSERT_EQ(h->subviews().size(), 2u);
+    EXPECT_NE(pictureOf(h->subviews()[0]).find("loading.png"), std::string::npos);
+    EXPECT_EQ(h->subviews()[1], h->rootView_);
+    EXPECT_EQ(h->rootView_->frame(), Rect(0, 0, 480, 320));
+
+    const struct {
+        const char* picture;
+        Rect frame;
+    } stack[] = {
+        {"home_screen/homescreenbg.jpg", {0, 0, 480, 320}}, {"home_screen/home-screen.png", {0, 0, 480, 320}},
+        {"home_screen/cloud01.png", {29, 24, 96, 44}},      {"home_screen/cloud02.png", {200, 56, 74, 34}},
+        {"home_screen/cloud03.png", {300, 45, 120, 52}},    {"home_screen/title.png", {142, 15, 196, 74}},
+        {"home_screen/about.png", {0, 0, 480, 320}},
+    };
+    const auto& layers = h->rootView_->subviews();
+    ASSERT_EQ(layers.size(), std::size(stack));
+    for (size_t i = 0; i < std::size(stack); ++i) {
+        EXPECT_NE(pictureOf(layers[i]).find(stack[i].picture), std::string::npos) << i << ": " << pictureOf(layers[i]);
+        EXPECT_EQ(layers[i]->frame(), stack[i].frame) << stack[i].picture;
+        EXPECT_EQ(layers[i]->isHidden(), i == std::size(stack) - 1) << stack[i].picture;
+    }
+    EXPECT_EQ(layers[1], h->homescreen_);
+    EXPECT_EQ(layers[2], h->cloud1_);
+    EXPECT_EQ(layers[3], h->cloud2_);
+    EXPECT_EQ(layers[4], h->cloud3_);
+    EXPECT_EQ(layers[5], h->title_);
+    EXPECT_EQ(layers[6], h->aboutscreen_);
+}
+
 TEST_F(HomeScreen, MenuAreasAndTheirEdges) {
     const struct {
         Point tap;
