@@ -72,6 +72,7 @@ TEST_F(KSPlayerBow, ReleaseAndShowingTheArrowAgain) {
     f->setPowerAndAngle(UserInfo{200.f, 0.2f});
     KSSoundManager::stopAllSounds();
     int twangs = plays("BowAndArrow1_SS01_20_1");
+    auto arm = f->lowerRightArmView()->transform();
 
     f->setArrowVisible(false);
     EXPECT_TRUE(f->arrowView()->isHidden());
@@ -79,7 +80,7 @@ TEST_F(KSPlayerBow, ReleaseAndShowingTheArrowAgain) {
     EXPECT_EQ(f->shownFrameIndex(), 5);
     // Hiding the arrow neither moves it nor re-poses the arms.
     EXPECT_FLOAT_EQ(f->arrowView()->frame().x(), 14 - 300.f / 20);
-    auto arm = f->lowerRightArmView()->transform();
+    EXPECT_EQ(f->lowerRightArmView()->transform(), arm);
 
     f->releaseBow();
     EXPECT_EQ(f->power(), 0);

@@ -105,6 +105,23 @@ TEST_F(KSPlayerSprites, LayoutOfTheFigure) {
     EXPECT_EQ(r->bowView()->bounds().size, platform::Size(38, 103));
     EXPECT_EQ(r->bowView()->transform(), AffineTransform::makeTranslation(32, 0));
     EXPECT_EQ(r->shownFrameIndex(), 0);
+
+    // The arms get their first pose while the figure is built: level, at rest, facing right.
+    std::vector<AffineTransform> built;
+    for (const auto* f : {r.get(), b.get()})
+        for (const auto& arm : {f->upperLeftArmView(), f->lowerLeftArmView(), f->upperRightArmView(),
+                                f->lowerRightArmView()}) {
+            EXPECT_FALSE(arm->transform().isIdentity());
+            built.push_back(arm->transform());
+        }
+    std::vector<AffineTransform> posed;
+    for (auto* f : {r.get(), b.get()}) {
+        f->updateArms();
+        for (const auto& arm : {f->upperLeftArmView(), f->lowerLeftArmView(), f->upperRightArmView(),
+                                f->lowerRightArmView()})
+            posed.push_back(arm->transform());
+    }
+    EXPECT_EQ(built, posed);
 }
 
 TEST_F(KSPlayerSprites, MissingPicturesGiveEmptySpritesAndOneLineEach) {
