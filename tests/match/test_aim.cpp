@@ -97,6 +97,16 @@ TEST_F(AimTest, DragGivesReadoutsLineAndHandOver) {
     }
 }
 
+TEST_F(AimTest, SlopeIsRoundedToAFloatBeforeItsArctangent) {
+    // For this drag the rounding shows in the last bit: a slope kept in double (or an arctangent taken in
+    // float) would hand the figure 5.49778223 instead.
+    down({200, 200});
+    move({102, 298});
+    advance(0.11);
+    EXPECT_EQ(figure(0)->angle(), 5.49778175f);
+    EXPECT_EQ(match->angleLabel_->text(), "45.0\u02da");
+}
+
 TEST_F(AimTest, LineStaysUpWhenTheFingerComesBack) {
     down({200, 200});
     move({260, 200});

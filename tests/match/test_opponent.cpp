@@ -108,6 +108,28 @@ TEST_F(OpponentTest, BowSwingsTheShortWay) {
     }
 }
 
+TEST_F(OpponentTest, UnwrapComparesTheFloatDifferenceWithPiInDouble) {
+    // The same seed twice gives the same match and the same target, so the bow can be set up just half a turn
+    // (as a float) away from it: float(π) lies above π, so that difference counts as more than half a turn.
+    // For this seed the turned value also passes the second test (for some draws it rounds to just below -π
+    // and the turn is taken back again).
+    platform::seedRandom(1);
+    redHasShot();
+    match->opponentsMove();
+    const float target = match->targetAngle_;
+    float from = target - std::numbers::pi_v<float>;
+    while (target - from > std::numbers::pi_v<float>) from = std::nextafter(from, 10.0f);
+    while (target - from < std::numbers::pi_v<float>) from = std::nextafter(from, -10.0f);
+    ASSERT_EQ(target - from, std::numbers::pi_v<float>);
+
+    platform::seedRandom(1);
+    redHasShot();
+    blue->setAngle(from);
+    match->opponentsMove();
+    ASSERT_EQ(match->targetAngle_, target);
+    EXPECT_EQ(match->oldAngle_, static_cast<float>(from + 2 * kPi)) << "the turn is added in double";
+}
+
 TEST_F(OpponentTest, AngleStaysInItsBandForManyDraws) {
     for (unsigned long long seed = 1; seed <= 30; ++seed) {
         platform::seedRandom(seed);

@@ -55,6 +55,17 @@ TEST_F(SceneTest, LayersSitWhereTheGameDrawsThem) {
     EXPECT_EQ(match->time_->shadowOffset(), (platform::Size{0, 1}));
     EXPECT_EQ(match->angleLabel_->fontSize(), 12);
     EXPECT_EQ(match->powerLabel_->shadowColor(), platform::Color::white());
+    const std::pair<std::shared_ptr<platform::Label>, float> labels[] = {
+        {match->time_, 16}, {match->angleLabel_, 12}, {match->powerLabel_, 12}};
+    for (const auto& [label, size] : labels) {
+        EXPECT_EQ(label->fontFamily(), "Marker Felt") << size;
+        EXPECT_EQ(label->fontSize(), size);
+        EXPECT_EQ(label->textAlignment(), platform::TextAlignment::Center) << size;
+        EXPECT_EQ(label->textColor(), platform::Color::black()) << size;
+        EXPECT_EQ(label->backgroundColor(), platform::Color::clear()) << size;
+        EXPECT_EQ(label->shadowColor(), platform::Color::white()) << size;
+        EXPECT_EQ(label->shadowOffset(), (platform::Size{0, 1})) << size;
+    }
     EXPECT_EQ(KSGameView::currentGame(), match);
 
     // Back to front: the world, the health strip, then the screen-fixed controls.
@@ -70,6 +81,18 @@ TEST_F(SceneTest, LayersSitWhereTheGameDrawsThem) {
     EXPECT_EQ(world[5], match->ground_);
     EXPECT_EQ(world[6], match->players_);
     EXPECT_EQ(match->healthView_->subviews().back(), match->time_);
+
+    // The caps lie under the fills and the fills under the outlines; in the controls layer the turn pictures lie
+    // under the overlay, and the button over everything.
+    const std::vector<platform::View::Ptr> strip = {
+        match->redHealthLeftCap_, match->redHealthRightCap_, match->blueHealthLeftCap_, match->blueHealthRightCap_,
+        match->redHealthBar_,     match->blueHealthBar_,     match->redHealth_,         match->blueHealth_,
+        match->time_};
+    EXPECT_EQ(match->healthView_->subviews(), strip);
+    const std::vector<platform::View::Ptr> controls = {
+        match->lineView_,   match->startLineNubView_, match->endLineNumbView_, match->angleLabel_,
+        match->powerLabel_, match->pausedView_,       match->optionsScreen_,   match->optionsButton_};
+    EXPECT_EQ(match->controlsView_->subviews(), controls);
 }
 
 TEST_F(SceneTest, BackdropReachesPastBothEndsOfTheField) {
@@ -87,9 +110,10 @@ TEST_F(SceneTest, BackdropReachesPastBothEndsOfTheField) {
 
 TEST_F(SceneTest, TwoFigureModesListRedThenBlue) {
     for (Mode mode : {Mode::Two, Mode::Computer}) {
-        platform::seedRandom(99);
+        // The first draw of this seed lands the figure a float step away from where a sum in double would.
+        platform::seedRandom(2024);
         const int r = platform::random();
-        platform::seedRandom(99);
+        platform::seedRandom(2024);
         startMatch(mode);
         auto red = figure(0);
         auto blue = figure(1);
@@ -102,6 +126,7 @@ TEST_F(SceneTest, TwoFigureModesListRedThenBlue) {
         EXPECT_EQ(blue->color(), "blue");
         // The position is drawn in single precision from one random number.
         EXPECT_EQ(blue->frame().x(), static_cast<float>(r) * 4.656612873077393e-10f * 1000.0f + 2520.0f);
+        EXPECT_NE(blue->frame().x(), static_cast<float>(r * 4.656612873077393e-10 * 1000.0 + 2520.0));
         EXPECT_EQ(blue->frame().y(), 150);
         EXPECT_EQ(KSPlayer::currentPlayer(), red);
         EXPECT_FALSE(match->healthView_->isHidden());
