@@ -346,7 +346,7 @@ public:
     }
 
     // The scale the pictures should be chosen for.
-    int pictureScale() const { return std::clamp(static_cast<int>(std::ceil(fit_.scale - 0.01f)), 1, 3); }
+    int pictureScale() const { return render::pictureScaleFor(fit_.scale); }
 
     int run(Window& root, const Script& script) {
         RunLoop& loop = RunLoop::main();
@@ -487,11 +487,13 @@ private:
                 return Outcome::Quit;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) return Outcome::Quit;
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                // A window moved to a display of another density changes its pixels without changing its size.
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
+                    e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
                     layout();
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
-                    e.window.event == SDL_WINDOWEVENT_SHOWN)
+                    e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
                     return Outcome::Redraw;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && active_) {
                     active_.reset();
@@ -578,6 +580,10 @@ Letterbox fitScreen(int pixelWidth, int pixelHeight) {
     l.box.x = (pixelWidth - l.box.w) / 2;
     l.box.y = (pixelHeight - l.box.h) / 2;
     return l;
+}
+
+int pictureScaleFor(float pixelsPerPoint) {
+    return std::clamp(static_cast<int>(std::ceil(pixelsPerPoint - 0.01f)), 1, 3);
 }
 
 int firstWindowScale(int usableWidth, int usableHeight) {

@@ -94,15 +94,41 @@ SDL_Surface* preparePicture(SDL_Surface* source) {
 
 Image::Image(std::string path, void* surface, int pixelWidth, int pixelHeight, int scale)
     : path_(std::move(path)),
-      surface_(surface),
       pixelWidth_(pixelWidth),
       pixelHeight_(pixelHeight),
-      scale_(std::max(1, scale)),
-      size_{static_cast<float>(pixelWidth) / std::max(1, scale), static_cast<float>(pixelHeight) / std::max(1, scale)} {}
+      scale_(std::clamp(scale, 1, 3)),
+      size_{static_cast<float>(pixelWidth) / std::max(1, scale), static_cast<float>(pixelHeight) / std::max(1, scale)} {
+    variants_[static_cast<size_t>(scale_)] = {surface, pixelWidth, pixelHeight, true};
+}
 
 Image::~Image() {
-    if (surface_) SDL_FreeSurface(static_cast<SDL_Surface*>(surface_));
+    for (const Variant& v : variants_)
+        if (v.surface) SDL_FreeSurface(static_cast<SDL_Surface*>(v.surface));
 }
+
+namespace {
+
+// Decodes one file into the renderer's bordered form; null when it is missing or not a picture.
+SDL_Surface* decode(const std::string& file, int& width, int& height) {
+    if (!isFile(file)) return nullptr;
+    SDL_Surface* decoded = IMG_Load(file.c_str());
+    if (!decoded) return nullptr;
+    SDL_Surface* prepared = render::preparePicture(decoded);
+    width = decoded->w;
+    height = decoded->h;
+    SDL_FreeSurface(decoded);
+    return prepared;
+}
+
+// The sharpest scale not above the wanted one first, then the sharper ones.
+std::vector<int> searchOrder(int wanted) {
+    std::vector<int> order;
+    for (int s = wanted; s >= 1; --s) order.push_back(s);
+    for (int s = wanted + 1; s <= 3; ++s) order.push_back(s);
+    return order;
+}
+
+}  // namespace
 
 std::shared_ptr<Image> Image::named(const std::string& path) {
     auto& images = cache();
@@ -117,25 +143,41 @@ std::shared_ptr<Image> Image::named(const std::string& path) {
     // A name without a type is a PNG picture, as the game names most of its pictures.
     if (std::filesystem::path(path).extension().empty()) base += ".png";
 
-    // The sharpest file not above the preferred scale; failing that, any file there is.
-    std::vector<int> order;
-    for (int s = gPreferredScale; s >= 1; --s) order.push_back(s);
-    for (int s = gPreferredScale + 1; s <= 3; ++s) order.push_back(s);
-    for (int s : order) {
-        std::string file = scaledName(base, s);
-        if (!isFile(file)) continue;
-        SDL_Surface* decoded = IMG_Load(file.c_str());
-        if (!decoded) continue;
-        SDL_Surface* prepared = render::preparePicture(decoded);
-        int w = decoded->w, h = decoded->h;
-        SDL_FreeSurface(decoded);
+    for (int s : searchOrder(gPreferredScale)) {
+        int w = 0, h = 0;
+        SDL_Surface* prepared = decode(scaledName(base, s), w, h);
         if (!prepared) continue;
         auto image = std::make_shared<Image>(path, prepared, w, h, s);
+        image->file_ = base;
         images[path] = image;
         return image;
     }
     log("image not found: %@", path);
     return nullptr;
+}
+
+bool Image::loadVariant(int fileScale) const {
+    Variant& v = variants_[static_cast<size_t>(fileScale)];
+    if (!v.tried) {
+        v.tried = true;
+        if (!file_.empty()) v.surface = decode(scaledName(file_, fileScale), v.width, v.height);
+    }
+    return v.surface != nullptr;
+}
+
+Image::Pixels Image::pixelsForScale(int scale) const {
+    scale = std::clamp(scale, 1, 3);
+    int& chosen = chosen_[static_cast<size_t>(scale)];
+    if (chosen == 0) {
+        chosen = scale_;
+        for (int s : searchOrder(scale))
+            if (loadVariant(s)) {
+                chosen = s;
+                break;
+            }
+    }
+    const Variant& v = variants_[static_cast<size_t>(chosen)];
+    return {v.surface, v.width, v.height, chosen};
 }
 
 void Image::setPreferredScale(int scale) {

@@ -51,6 +51,7 @@ void SceneRenderer::draw(const View& root, float scale, float originX, float ori
     ++frame_;
     drawn_ = skipped_ = 0;
     viewport_ = viewport;
+    pictureScale_ = pictureScaleFor(scale);
     AffineTransform toPixels{scale, 0, 0, scale, originX, originY};
     drawView(root, toPixels, 1.f);
     sweep();
@@ -79,12 +80,10 @@ void SceneRenderer::drawView(const View& view, const AffineTransform& parent, fl
         if (const auto& image = imageView->image()) {
             // The texture is made only for pictures that show: a tile far off screen costs nothing.
             const Rect r = bounds.standardized();
-            Texels texels{image->pixelWidth(), image->pixelHeight()};
             const SDL_Color tint{255, 255, 255, channel(alpha)};
-            if (!quad(m, r, nullptr, tint, texels, true)) {
+            if (!quad(m, r, nullptr, tint, Texels{image->pixelWidth(), image->pixelHeight()}, true)) {
                 const ImageEntry& entry = textureFor(image);
-                texels.opaque = entry.opaque;
-                quad(m, r, entry.texture, tint, texels);
+                quad(m, r, entry.texture, tint, Texels{entry.width, entry.height, entry.opaque});
             }
         }
     } else if (auto* label = dynamic_cast<const Label*>(&view)) {
@@ -190,15 +189,19 @@ bool SceneRenderer::quad(const AffineTransform& m, const Rect& inner, SDL_Textur
 }
 
 const SceneRenderer::ImageEntry& SceneRenderer::textureFor(const std::shared_ptr<Image>& image) {
+    // The picture's file for this output: after the window grows, the same image view is drawn from its sharper
+    // file without the game loading anything again.
+    const Image::Pixels pixels = image->pixelsForScale(pictureScale_);
     auto it = images_.find(image.get());
     if (it != images_.end()) {
-        if (it->second.image.lock() == image) return it->second;
-        // Another picture now lives at that address: the old texture belonged to a picture that is gone.
+        if (it->second.image.lock() == image && it->second.fileScale == pixels.scale) return it->second;
+        // Another picture now lives at that address (the old texture belonged to a picture that is gone), or the
+        // output now wants another of this picture's files.
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         images_.erase(it);
     }
-    ImageEntry entry{image, nullptr, false};
-    if (auto* surface = static_cast<SDL_Surface*>(image->surface())) {
+    ImageEntry entry{image, nullptr, false, pixels.scale, pixels.width, pixels.height};
+    if (auto* surface = static_cast<SDL_Surface*>(pixels.surface)) {
         entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
         if (entry.texture) SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
         // Backdrops are opaque: copied without blending they cost a fraction of a blended copy.

@@ -67,6 +67,9 @@ private:
         std::weak_ptr<const Image> image;
         SDL_Texture* texture = nullptr;
         bool opaque = false;
+        int fileScale = 0;  // which of the picture's files the texture holds
+        int width = 0;      // its texels, without the border
+        int height = 0;
     };
     struct TextEntry {
         SDL_Texture* texture = nullptr;
@@ -88,6 +91,7 @@ private:
 
     SDL_Renderer* renderer_;
     bool software_ = false;
+    int pictureScale_ = 1;  // the scale whose picture files this frame draws
     SDL_Rect viewport_{};
     std::unordered_map<const Image*, ImageEntry> images_;
     std::unordered_map<std::string, TextEntry> texts_;
@@ -114,6 +118,10 @@ struct Letterbox {
     std::optional<Point> toScreen(float px, float py) const;
 };
 Letterbox fitScreen(int pixelWidth, int pixelHeight);
+
+// The picture files (1, 2 or 3) that look sharpest on an output of this many pixels per point: the next whole
+// scale up, so that a picture is scaled down rather than blown up.
+int pictureScaleFor(float pixelsPerPoint);
 
 // The first window size, as a whole multiple of 480 × 320: the largest that fits 85% of the usable display, at
 // least 1.

@@ -5,12 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/App.h"
+#include "platform/Image.h"
 #include "platform/RunLoop.h"
 #include "platform/Support.h"
 #include "platform/Window.h"
@@ -490,6 +492,66 @@ TEST_F(Driver, TheWindowTurnsTheMouseAndFingersIntoOneTouchAtATime) {
     ASSERT_TRUE(recorded) << error;
     EXPECT_EQ(recorded->seed, 5u);
     EXPECT_EQ(recorded->events.size(), std::size(expected));
+}
+
+}  // namespace
+
+namespace {
+
+// Writes a PNG of one colour (0xRRGGBBAA).
+void writeFlatPNG(const std::string& path, int w, int h, uint32_t colour) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA8888);
+    ASSERT_NE(s, nullptr);
+    SDL_FillRect(s, nullptr, colour);
+    ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(s);
+}
+
+TEST_F(Driver, AResizedWindowIsDrawnAgainFromTheSharperPictures) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    writeFlatPNG(path("pic.png"), 6, 4, 0xff0000ff);
+    writeFlatPNG(path("pic@3x.png"), 18, 12, 0x00ff00ff);
+    // What the window shows at pixel (3, 2), inside the picture at either size, noted each time it changes.
+    std::vector<uint32_t> seen;
+    int looks = 0;
+    auto launch = hooks_.launch;
+    hooks_.launch = [&seen, &looks, launch] {
+        auto window = launch();
+        window->addSubview(ImageView::create(std::string("pic.png")));
+        SDL_Window* sdlWindow = nullptr;
+        for (Uint32 id = 1; id < 1000 && !sdlWindow; ++id) sdlWindow = SDL_GetWindowFromID(id);
+        EXPECT_NE(sdlWindow, nullptr);
+        if (!sdlWindow) return window;
+        // A timer looks at the window between frames. Once the 1x picture shows, the window grows to three times
+        // 480 × 320, as when it is maximised; the game itself does nothing.
+        Timer::scheduledForClass(
+            0,
+            [&seen, &looks, sdlWindow](Timer& timer) {
+                uint32_t px = 0;
+                SDL_Rect one{3, 2, 1, 1};
+                SDL_RenderReadPixels(SDL_GetRenderer(sdlWindow), &one, SDL_PIXELFORMAT_RGBA8888, &px, 4);
+                if (seen.empty() || seen.back() != px) seen.push_back(px);
+                int w = 0, h = 0;
+                SDL_GetWindowSize(sdlWindow, &w, &h);
+                if (px == 0xff0000ff && w == 480) SDL_SetWindowSize(sdlWindow, 1440, 960);
+                // Green is the 3x file; a loop that never draws it stops all the same.
+                if (px == 0x00ff00ff || ++looks > 20000) {
+                    timer.invalidate();
+                    SDL_Event quit{};
+                    quit.type = SDL_QUIT;
+                    SDL_PushEvent(&quit);
+                }
+            },
+            {}, true);
+        return window;
+    };
+    Options o;
+    o.scale = 1;
+    o.dataDir = dir_.string();
+    ASSERT_EQ(run(o), 0) << stderr_;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 0xff0000ffu), seen.end()) << "the small window showed the 1x picture";
+    EXPECT_EQ(seen.back(), 0x00ff00ffu) << "the grown window shows the 3x picture";
 }
 
 }  // namespace

@@ -258,6 +258,68 @@ TEST_F(RendererTest, PicturesComeAtTheBestScaleNotAboveThePreferredOne) {
     EXPECT_EQ(renderOffscreen(*root_, 2).at(5, 5), kGreen);
 }
 
+TEST_F(RendererTest, AnImageViewLoadedForOneScaleDrawsTheSharperFileWhenTheOutputGrows) {
+    // Each file of the picture has its own colour, so the pixels tell which file was drawn.
+    writePNG(file("pic.png"), 6, 4, [](int, int) { return kRed; });
+    writePNG(file("pic@2x.png"), 12, 8, [](int, int) { return kGreen; });
+    writePNG(file("pic@3x.png"), 18, 12, [](int, int) { return kBlue; });
+    writePNG(file("gap.png"), 6, 4, [](int, int) { return kRed; });
+    writePNG(file("gap@3x.png"), 18, 12, [](int, int) { return kBlue; });
+    Image::setPreferredScale(1);  // as a window opened at its smallest size loads them
+    auto pic = ImageView::create(std::string("pic.png"));
+    auto gap = ImageView::create(std::string("gap.png"));
+    ASSERT_NE(pic->image(), nullptr);
+    ASSERT_NE(gap->image(), nullptr);
+    gap->setFrame(Rect(100, 0, 6, 4));
+    root_->addSubview(pic);
+    root_->addSubview(gap);
+
+    struct Case {
+        int scale;
+        uint32_t pic, gap;  // the colour drawn from each picture
+    };
+    // A scale without its own file takes the sharpest one below it, and a picture keeps its size in points.
+    const Case cases[] = {{1, kRed, kRed}, {3, kBlue, kBlue}, {2, kGreen, kRed}, {1, kRed, kRed}};
+    for (const Case& c : cases) {
+        Pixmap p = renderOffscreen(*root_, c.scale);
+        EXPECT_EQ(p.at(3 * c.scale, 2 * c.scale), c.pic) << "scale " << c.scale;
+        EXPECT_EQ(p.at(6 * c.scale - 1, 4 * c.scale - 1), c.pic) << "scale " << c.scale;
+        EXPECT_EQ(p.at(6 * c.scale, 2 * c.scale), kBlack) << "scale " << c.scale;
+        EXPECT_EQ(p.at(103 * c.scale, 2 * c.scale), c.gap) << "scale " << c.scale;
+        EXPECT_EQ(pic->image()->size(), (Size{6, 4}));
+        EXPECT_EQ(pic->frame(), Rect(0, 0, 6, 4));
+    }
+    EXPECT_EQ(pic->image()->scale(), 1) << "the file it was loaded from stays its own";
+    EXPECT_EQ(Image::named("pic.png"), pic->image()) << "nothing was loaded again";
+}
+
+TEST_F(RendererTest, OneRendererFollowsItsOutputFromScaleToScale) {
+    // The window keeps one renderer across a resize: its texture of a picture must follow the new scale.
+    writePNG(file("pic.png"), 6, 4, [](int, int) { return kRed; });
+    writePNG(file("pic@3x.png"), 18, 12, [](int, int) { return kBlue; });
+    auto v = ImageView::create(std::string("pic.png"));
+    v->setFrame(Rect(10, 10, 6, 4));
+    root_->addSubview(v);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1440, 960, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(sdl, nullptr);
+    auto at = [target](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(target->pixels) + y * target->pitch)[x];
+    };
+    {
+        render::SceneRenderer scene(sdl);
+        const std::pair<float, uint32_t> frames[] = {{1, kRed}, {3, kBlue}, {1, kRed}, {2.5f, kBlue}};
+        for (auto [scale, colour] : frames) {
+            scene.draw(*root_, scale, 0, 0, SDL_Rect{0, 0, 1440, 960});
+            SDL_RenderFlush(sdl);
+            EXPECT_EQ(at(static_cast<int>(12 * scale), static_cast<int>(12 * scale)), colour) << "scale " << scale;
+            EXPECT_EQ(scene.cachedTextureCount(), 1u) << "the texture of the other scale was let go";
+        }
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(target);
+}
+
 TEST_F(RendererTest, AMissingOrForbiddenPictureIsNullWithOneLogLine) {
     for (const char* name : {"nothing.png", "../escape.png", "/etc/passwd"}) {
         log_.clear();
