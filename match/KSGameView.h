@@ -117,6 +117,8 @@ private:
     void panToFigure(const KSPlayer& figure, const std::string& animationName);
     // Timers this match scheduled; they are invalidated when the match goes.
     std::vector<std::weak_ptr<platform::Timer>> ownTimers_;
+    // The newest pending close of the options overlay.
+    std::weak_ptr<platform::Timer> closing_;
     void keep(const std::shared_ptr<platform::Timer>& t);
     bool targetAdded_ = false;
 };

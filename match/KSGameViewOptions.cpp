@@ -15,6 +15,9 @@ void KSGameView::toggleOptions() {
 }
 
 void KSGameView::showOptions() {
+    // A second tap while the overlay was closing left a second close pending; it must not shut the overlay
+    // that is opening now.
+    if (auto pending = closing_.lock()) pending->invalidate();
     options_ = true;
     optionsScreen_->setAlpha(0);
     optionsScreen_->setHidden(false);
@@ -33,7 +36,9 @@ void KSGameView::hideOptions() {
     optionsScreen_->setAlpha(0);
     View::commitAnimations();
     // The overlay keeps the touches until it has gone, so the end of the closing tap still reaches it.
-    keep(Timer::scheduled(0.4, self(), &KSGameView::optionsIsGone));
+    auto close = Timer::scheduled(0.4, self(), &KSGameView::optionsIsGone);
+    closing_ = close;
+    keep(close);
 }
 
 void KSGameView::optionsIsGone() {

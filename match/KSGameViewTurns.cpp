@@ -55,6 +55,9 @@ void KSGameView::arrowHitTheGround() {
                 auto banner = ImageView::create(image);
                 const platform::Size s = banner->frame().size;
                 banner->setFrame(Rect(240 - s.width / 2, 160 - s.height / 2, s.width, s.height));
+                // A shot loosed during the settling delay ends while this one is still announced, so one
+                // turn can be announced twice; only the newest picture stays, and one touch clears it.
+                while (!pausedView_->subviews().empty()) pausedView_->subviews().front()->removeFromSuperview();
                 pausedView_->addSubview(banner);
                 paused_ = true;
                 pausedView_->setHidden(false);

@@ -96,3 +96,24 @@ TEST_F(OptionsTest, TapDuringOpeningStartsClosingAtOnce) {
     advance(0.41);
     EXPECT_FALSE(match->isOptions());
 }
+
+TEST_F(OptionsTest, AnEarlierCloseDoesNotShutTheOverlayOpenedAfterIt) {
+    down(button);
+    up(button);
+    advance(1);
+    // Close, then tap the button again while closing: a second close is pending.
+    down(button);
+    up(button);
+    advance(0.2);
+    down(button);
+    up(button);
+    advance(0.25);
+    ASSERT_FALSE(match->isOptions()) << "the first close has finished";
+    // Open again before the second close would have fired.
+    down(button);
+    up(button);
+    advance(0.5);
+    EXPECT_TRUE(match->isOptions());
+    EXPECT_FALSE(match->optionsScreen_->isHidden());
+    EXPECT_EQ(match->optionsScreen_->presentationAlpha(), 1);
+}

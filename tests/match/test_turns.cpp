@@ -227,3 +227,23 @@ TEST_F(GateTest, AnyTouchSequenceKeepsTheFlagsSound) {
         }
     }
 }
+
+TEST_F(TurnsTest, AShotLoosedDuringTheSettlingDelayLeavesOneBannerThatOneTouchClears) {
+    startMatch(Mode::Two);
+    advance(0.2);
+    shoot({300, 150}, {250, 200});
+    flyOut();
+    // Blue shoots at once, before red's shot has ended: both ends announce a turn.
+    advance(0.3);
+    shoot({200, 150}, {250, 200});
+    ASSERT_EQ(KSArrow::flyCount(), 1);
+    flyOut();
+    advance(1.3);
+    ASSERT_TRUE(match->isPaused());
+    EXPECT_EQ(match->pausedView_->subviews().size(), 1u);
+    EXPECT_EQ(pictureOf(match->pausedView_->subviews()[0]), "popupplayer1.png");
+    down({100, 100});
+    up({100, 100});
+    EXPECT_FALSE(match->isPaused());
+    EXPECT_TRUE(match->pausedView_->subviews().empty()) << "no stale banner waits under the next one";
+}
