@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +61,16 @@ std::string fmt(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.4f", v);
     return buf;
+}
+
+// The shortest text that reads back as exactly this number, so that a recorded touch replays at the very time
+// and point it had: a drag a hundredth of a point off aims the arrow differently, and a touch a ten-thousandth
+// of a second late can fall after a timer it came before.
+template <class T>
+std::string exact(T v) {
+    char buf[64];
+    auto [end, error] = std::to_chars(buf, buf + sizeof buf, v);
+    return error == std::errc() ? std::string(buf, end) : fmt(v);
 }
 
 }  // namespace
@@ -232,7 +243,7 @@ public:
     }
     void touch(double t, const char* kind, Point p) {
         if (!file_) return;
-        std::fprintf(file_, "%s %s %.2f %.2f\n", fmt(t).c_str(), kind, p.x, p.y);
+        std::fprintf(file_, "%s %s %s %s\n", exact(t).c_str(), kind, exact(p.x).c_str(), exact(p.y).c_str());
         std::fflush(file_);
     }
 
@@ -533,12 +544,23 @@ private:
     }
 
     // Plays one script line in the window. False for a quit line.
+    // The script's touches are touches of this run too, and go into the recording as the headless driver's do.
     bool scripted(Window& root, const ScriptEvent& ev) {
         switch (ev.kind) {
-            case ScriptEvent::Kind::Down: root.sendTouchBegan(ev.point); break;
-            case ScriptEvent::Kind::Move: root.sendTouchMoved(ev.point); break;
-            case ScriptEvent::Kind::Up: root.sendTouchEnded(ev.point); break;
+            case ScriptEvent::Kind::Down:
+                recorder_.touch(ev.time, "down", ev.point);
+                root.sendTouchBegan(ev.point);
+                break;
+            case ScriptEvent::Kind::Move:
+                recorder_.touch(ev.time, "move", ev.point);
+                root.sendTouchMoved(ev.point);
+                break;
+            case ScriptEvent::Kind::Up:
+                recorder_.touch(ev.time, "up", ev.point);
+                root.sendTouchEnded(ev.point);
+                break;
             case ScriptEvent::Kind::Tap:
+                recorder_.touch(ev.time, "tap", ev.point);
                 root.sendTouchBegan(ev.point);
                 root.sendTouchEnded(ev.point);
                 break;

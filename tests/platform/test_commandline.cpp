@@ -364,7 +364,8 @@ TEST_F(Driver, TheSeedComesFromTheCommandLineElseTheScript) {
 }
 
 TEST_F(Driver, ARecordedRunPlaysBackAsTheSameTouches) {
-    Options o = headless("0.5 down 10 20\n0.75 move 15.25 25\n1 up 15.25 25\n1.5 tap 300 200\n");
+    // Times and points that no short fixed number of decimals holds: the replay must have them exactly.
+    Options o = headless("0.5 down 10 20\n0.623456789 move 15.123457 25\n1 up 15.123457 24.987654\n1.5 tap 300 200\n");
     o.seed = 99;
     o.record = path("recorded.txt");
     ASSERT_EQ(run(o), 0) << stderr_;
@@ -383,9 +384,11 @@ TEST_F(Driver, ARecordedRunPlaysBackAsTheSameTouches) {
     ASSERT_EQ(touches_->entries.size(), original.size());
     for (size_t i = 0; i < original.size(); ++i) {
         EXPECT_EQ(touches_->entries[i].kind, original[i].kind) << i;
-        EXPECT_DOUBLE_EQ(touches_->entries[i].time, original[i].time) << i;
+        EXPECT_EQ(touches_->entries[i].time, original[i].time) << i;
         EXPECT_EQ(touches_->entries[i].at, original[i].at) << i;
     }
+    EXPECT_EQ(original[1].time, 0.623456789);
+    EXPECT_EQ(original[2].at, (Point{15.123457f, 24.987654f}));
 }
 
 // Sets an environment variable for one test and puts the old value back.
@@ -407,12 +410,19 @@ private:
 
 TEST_F(Driver, AWindowRunPlaysItsScriptAndQuits) {
     ScopedEnv video("SDL_VIDEODRIVER", "dummy");
-    Options o = headless("0 state\n0 screenshot " + path("window.png") + "\n0 quit\n");
+    Options o = headless("0 state\n0 screenshot " + path("window.png") + "\n0 tap 12.5 40\n0 quit\n");
     o.headless = false;
     o.scale = 1;
+    o.record = path("window-script.txt");
     ASSERT_EQ(run(o), 0) << stderr_;
     EXPECT_EQ(stdout_, "state {\"time\":0.000000}\n");
     EXPECT_TRUE(std::filesystem::exists(path("window.png")));
+    EXPECT_EQ(touches_->entries.size(), 2u);
+    // The script's touches are recorded like the mouse's.
+    std::ifstream in(path("window-script.txt"));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_THAT(text.str(), HasSubstr("0 tap 12.5 40\n"));
 }
 
 TEST_F(Driver, WithoutADisplayTheMessageSaysToUseHeadless) {
