@@ -128,12 +128,16 @@ def arrow_group(c):
 
 
 def bow_group(c, pull, bend):
-    """One bow frame, 23 x 103. pull: string nock x (14 at rest); bend 0..1 bends the limbs."""
+    """One bow frame, 23 x 103. pull: string nock x (14 at rest); bend 0..1 bends the limbs.
+
+    The bow hand holds the grip 4 below the nocked arrow (y 53.5) when the figure faces right,
+    and 6 below it when the turned picture faces left, which is y 43.5 of the picture; so the
+    grip and the fist drawn on it span both, centred on the arrow's line at y 49.5."""
     p = PALETTE[c]
     tx = 14 - 5.0 * bend
     ty = 2.2 + 6.5 * bend
     by = 103 - ty - 0.4
-    gy = 52.5
+    gy = 50.5
     ox = 22.2  # back of the grip
     # Outer (back) and inner (belly) edges of each limb, from tip to grip.
     def limb(t, sgn):
@@ -141,19 +145,24 @@ def bow_group(c, pull, bend):
         return (f'M{f(tx)},{f(ty_)} C{f(tx + 5.5 + bend)},{f(ty_ + sgn * 10)} {f(ox + 0.2)},{f(gy - sgn * 30)} {f(ox)},{f(gy - sgn * 8)} '
                 f'L{f(ox - 4.4)},{f(gy - sgn * 8)} C{f(ox - 4.2)},{f(gy - sgn * 26)} {f(tx + 3 + bend)},{f(ty_ + sgn * 12)} {f(tx - 0.6)},{f(ty_ + sgn * 1.6)} Z')
     string = (f'M{f(tx + 0.4)},{f(ty + 1)} L{f(pull)},49.5 L{f(tx + 0.4)},{f(by - 1)}')
+    # The fist: fingers curl round the grip towards the string, the knuckles face away from it.
+    fist = (f'<path d="M15.9,46.6 Q15.9,44.3 18.2,44.3 L20.6,44.3 Q22.3,44.3 22.3,46.4 L22.3,52.6 '
+            f'Q22.3,54.7 20.6,54.7 L18.2,54.7 Q15.9,54.7 15.9,52.4 Z" fill="{SKIN}" stroke="{INK}" stroke-width="0.9" stroke-linejoin="round"/>'
+            f'<path d="M15.9,47.2 L18.3,47.2 M15.9,51.8 L18.3,51.8" stroke="{SKIN_DARK}" stroke-width="0.8" stroke-linecap="round"/>'
+            f'<path d="M21.2,45.6 L21.2,53.4" stroke="{SKIN_DARK}" stroke-width="0.7" stroke-linecap="round" opacity="0.8"/>')
     return f'''
 <path d="{string}" fill="none" stroke="#f7f1e1" stroke-width="1.5" stroke-linejoin="round"/>
 <path d="{string}" fill="none" stroke="{INK}" stroke-width="0.7" stroke-linejoin="round"/>
 <g stroke="{INK}" stroke-width="1" stroke-linejoin="round">
   <path d="{limb(ty, 1)}" fill="{WOOD}"/>
   <path d="{limb(by, -1)}" fill="{WOOD}"/>
-  <rect x="{f(ox - 4.6)}" y="{f(gy - 9)}" width="4.8" height="17" rx="1.6" fill="{WOOD_DARK}"/>
-  <rect x="{f(ox - 4.8)}" y="45" width="5.2" height="15" rx="1.4" fill="{p['main']}"/>
+  <rect x="{f(ox - 4.6)}" y="{f(gy - 9.5)}" width="4.8" height="18.5" rx="1.6" fill="{WOOD_DARK}"/>
+  <rect x="{f(ox - 4.8)}" y="41.8" width="5.2" height="15.4" rx="1.4" fill="{p['main']}"/>
   <circle cx="{f(tx + 0.6)}" cy="{f(ty + 1.2)}" r="1.4" fill="{p['main']}"/>
   <circle cx="{f(tx + 0.6)}" cy="{f(by - 1.2)}" r="1.4" fill="{p['main']}"/>
 </g>
-<path d="M{f(ox - 3.9)},47 L{f(ox - 3.9)},58" stroke="{p['light']}" stroke-width="0.9" stroke-linecap="round"/>
 <path d="M{f(tx + 3.5)},{f(ty + 8)} C{f(ox - 1)},{f(gy - 32)} {f(ox - 1)},{f(gy - 20)} {f(ox - 1.2)},{f(gy - 11)}" fill="none" stroke="{WOOD_LIGHT}" stroke-width="0.8" stroke-linecap="round"/>
+{fist}
 '''
 
 
@@ -173,28 +182,32 @@ def bow_frames():
 
 
 def crossbow_group(c, s):
-    """One crossbow frame, 80 x 15 (it lies at (-20, 45) in the bow view, so the bolt groove is at
-    y 4.5, the trigger grip at x 37 and the fore grip at x 53). s: 0 cocked, 1 string forward."""
+    """One crossbow frame, 80 x 15. It lies at (-20, 45) in the bow view, so the bolt groove is at
+    y 4.5; the hands hold it near x 37 and 53, at y 8.5 facing right and at y -1.5 when the turned
+    picture faces left, so the stock, the grips and the stirrup are mirror images about the groove
+    and the hands meet the stock from below either way. s: 0 cocked, 1 string forward. Cocked, the
+    string sits at x 14.5, where the tail of the nocked arrow lies."""
     p = PALETTE[c]
-    nut = 34 + 31 * s
+    nut = 14.5 + 50.5 * s
     vib = ""
     if 0.85 < s:
         vib = (f'<path d="M70.5,3 Q72,7.5 70.5,12" fill="none" stroke="{INK}" stroke-width="0.5" opacity="0.5"/>'
                f'<path d="M72.5,4 Q73.8,7.5 72.5,11" fill="none" stroke="{INK}" stroke-width="0.5" opacity="0.35"/>')
     return f'''
 <g stroke="{INK}" stroke-width="0.9" stroke-linejoin="round">
-  <path d="M1.5,4.6 L16,6 L16,10.8 L5,13.6 Q1.5,13.8 1.3,11.5 Z" fill="{WOOD}"/>
-  <path d="M15.5,6 L33,6.3 L32,11.6 L16,10.8 Z" fill="{WOOD_DARK}"/>
-  <path d="M38.5,9.5 Q40,13.5 43.5,13.2" fill="none" stroke-width="1.1"/>
-  <path d="M30,6 L68.5,5.6 L68.5,9.4 L30,10.4 Z" fill="{WOOD}"/>
-  <path d="M50,9.4 L56.5,9.2 L56,12.6 L50.5,12.8 Z" fill="{WOOD_DARK}"/>
-  <rect x="17" y="7" width="7" height="3.2" rx="0.6" fill="{p['main']}"/>
-  <path d="M68.4,6.2 L76.2,6.3 Q78.4,7.5 76.2,8.8 L68.4,8.9" fill="none" stroke="#8c939b" stroke-width="1.1"/>
+  <path d="M68.2,3 L75.6,3 Q78.2,4.5 75.6,6 L68.2,6" fill="none" stroke="#8c939b" stroke-width="1.1"/>
+  <path d="M3,1.5 L14,2.7 L14,6.3 L3,7.5 Q1.4,7.5 1.4,5.9 L1.4,3.1 Q1.4,1.5 3,1.5 Z" fill="{WOOD}"/>
+  <path d="M12.5,2.7 L68.6,2.9 L68.6,6.1 L12.5,6.3 Z" fill="{WOOD}"/>
+  <rect x="33.3" y="0.7" width="7.4" height="7.6" rx="1.6" fill="{p['main']}"/>
+  <rect x="49.5" y="0.9" width="7.2" height="7.2" rx="1.6" fill="{WOOD_DARK}"/>
+  <rect x="13.4" y="3.2" width="2.6" height="2.6" rx="0.5" fill="#8c939b" stroke-width="0.6"/>
 </g>
-<path d="M66.4,1.3 L{f(nut)},6.1 L66.4,13.7" fill="none" stroke="{INK}" stroke-width="0.7" stroke-linejoin="round"/>
-<path d="M66.2,0.8 Q71,7.5 66.2,14.2" fill="none" stroke="{INK}" stroke-width="2.6" stroke-linecap="round"/>
-<path d="M66.2,0.8 Q71,7.5 66.2,14.2" fill="none" stroke="{p['main']}" stroke-width="1.4" stroke-linecap="round"/>
-<circle cx="34" cy="6.2" r="1.1" fill="#8c939b" stroke="{INK}" stroke-width="0.5"/>
+<path d="M14.4,4.5 L68,4.5" stroke="{WOOD_DARK}" stroke-width="0.6" opacity="0.6"/>
+<path d="M35,2.2 L39,2.2 M35,6.8 L39,6.8" stroke="{p['light']}" stroke-width="0.7" stroke-linecap="round"/>
+<path d="M51.4,1 L51.4,8 M53.1,0.9 L53.1,8.1 M54.8,1 L54.8,8" stroke="{INK}" stroke-width="0.45" opacity="0.55"/>
+<path d="M66.4,1.6 L{f(nut)},4.5 L66.4,13.4" fill="none" stroke="{INK}" stroke-width="0.7" stroke-linejoin="round"/>
+<path d="M66.2,1.2 Q71,7.5 66.2,13.8" fill="none" stroke="{INK}" stroke-width="2.6" stroke-linecap="round"/>
+<path d="M66.2,1.2 Q71,7.5 66.2,13.8" fill="none" stroke="{p['main']}" stroke-width="1.4" stroke-linecap="round"/>
 {vib}
 '''
 
@@ -215,12 +228,17 @@ def crossbow_frames():
 
 
 def shadow_svg():
-    # The feet of both facings sit at x 44..70 of this picture; the shadow falls softly to the left.
-    return svg(71, 15, f'''
-<ellipse cx="36" cy="7.6" rx="33" ry="5.2" fill="#1d2a12" opacity="0.16" filter="url(#b1)"/>
-<ellipse cx="55" cy="7.8" rx="13.5" ry="3.6" fill="#1d2a12" opacity="0.33" filter="url(#b2)"/>
-''', defs='<filter id="b1" x="-10%" y="-50%" width="120%" height="200%"><feGaussianBlur stdDeviation="1.2"/></filter>'
-         '<filter id="b2" x="-20%" y="-60%" width="140%" height="220%"><feGaussianBlur stdDeviation="1.1"/></filter>')
+    # A contact shadow: the soles of both facings stand on y 6, x 44..70 of this picture, which
+    # lies fixed under the figure. The sun is high on the left, so nothing may fall to the left;
+    # the shadow is darkest right under the boots and fades out within a few points of them, and
+    # both gradients reach nothing exactly at the picture's right edge.
+    grad = lambda gid, a: (f'<radialGradient id="{gid}"><stop offset="0" stop-color="#1d2a12" stop-opacity="{a}"/>'
+                           f'<stop offset="0.55" stop-color="#1d2a12" stop-opacity="{f(a * 0.6)}"/>'
+                           f'<stop offset="1" stop-color="#1d2a12" stop-opacity="0"/></radialGradient>')
+    return svg(71, 15, '''
+<ellipse cx="51.5" cy="7.4" rx="19.5" ry="4.4" fill="url(#wide)"/>
+<ellipse cx="57" cy="7" rx="14" ry="2.9" fill="url(#core)"/>
+''', defs=grad("wide", 0.2) + grad("core", 0.5))
 
 
 # ---------------------------------------------------------------- the world
@@ -512,17 +530,22 @@ def archer(x, y, colour, mirror=False, scale=1.0):
     arm = arm_group(colour)
     bow = bow_group(colour, 10.5, 0.25)
     arr = arrow_group(colour)
+    # The arms are posed as the match poses them: two 23-point segments from each shoulder, the back
+    # arm's hand on the nocked arrow's tail, the front arm's hand on the grip, elbows bent down.
+    def pose(shoulder, hand):
+        dx, dy = hand[0] - shoulder[0], hand[1] - shoulder[1]
+        phi = math.atan2(dy, dx)
+        alpha = math.acos(min(1.0, math.hypot(dx, dy) / 46))
+        return "".join(f'<g transform="translate({f(px)},{f(py)}) rotate({f(math.degrees(a))}) translate(-3,-5)">{arm}</g>'
+                       for (px, py), a in ((shoulder, phi + alpha), (hand, phi + math.pi - alpha)))
+    bow_x, bow_y = 32, -20
+    nock = (bow_x + 10 + 1, bow_y + 49.5)
+    grip = (bow_x + 20, bow_y + 53.5)
     inner = f'''
-<g transform="translate(-7,0)">
-  <g transform="translate(12,32) rotate(22) translate(-3,-5)">{arm}</g>
-  <g transform="translate(32,32) rotate(35) translate(-3,-5)">{arm}</g>
-</g>
+{pose((5, 32), nock)}
+{pose((25, 32), grip)}
 <g transform="translate(-7,0)">{body_group(colour)}</g>
-<g transform="translate(-7,0)">
-  <g transform="translate(33,40) rotate(-40) translate(-3,-5)">{arm}</g>
-  <g transform="translate(44,57) rotate(-125) translate(-3,-5)">{arm}</g>
-</g>
-<g transform="translate(32,-20)">{bow}<g transform="translate(10,47)">{arr}</g></g>
+<g transform="translate({bow_x},{bow_y})">{bow}<g transform="translate(10,47)">{arr}</g></g>
 '''
     t = f"translate({x},{y}) scale({scale})" + (" scale(-1,1)" if mirror else "")
     return f'<g transform="{t}"><ellipse cx="13" cy="111" rx="22" ry="3.5" fill="#1d2a12" opacity="0.25"/>{inner}</g>'
@@ -595,30 +618,70 @@ def loading_svg():
 
 # ---------------------------------------------------------------- health bar
 
-def health_bounds_svg():
-    return svg(192, 15, f'''
-<rect x="0.9" y="0.9" width="190.2" height="13.2" rx="6.4" fill="none" stroke="{INK}" stroke-width="1.8"/>
-<rect x="2.4" y="2.2" width="187.2" height="10.6" rx="5.2" fill="none" stroke="#ffffff" stroke-width="0.8" opacity="0.55"/>
-<path d="M8,3.6 L184,3.6" stroke="#ffffff" stroke-width="1.3" stroke-linecap="round" opacity="0.4"/>
-''')
-
-
+# The bar's outline is drawn over its fills, and the fills shrink from the right, so the groove
+# that shows where health is gone has to be part of the outline picture: a translucent dark channel,
+# deepest under the rim. The fills see the same channel over them, so their colours are picked
+# brighter by just as much, and a full bar looks as it would without the groove.
+GROOVE = (22, 14, 10)
+GROOVE_ALPHA = [(0, 0.55), (0.16, 0.42), (0.36, 0.27), (0.55, 0.23), (0.74, 0.28), (0.9, 0.42), (1, 0.55)]
 HEALTH = {"red": ("#ff8f80", "#e0402f", "#a52015"), "blue": ("#8fc4ff", "#3a7fdc", "#1d4e9a")}
 
 
+def health_bounds_svg():
+    stops = "".join(f'<stop offset="{o}" stop-color="#{bytes(GROOVE).hex()}" stop-opacity="{a}"/>' for o, a in GROOVE_ALPHA)
+    return svg(192, 15, f'''
+<rect x="1.5" y="1.5" width="189" height="12" rx="5.8" fill="url(#groove)"/>
+<rect x="0.9" y="0.9" width="190.2" height="13.2" rx="6.4" fill="none" stroke="{INK}" stroke-width="1.8"/>
+<rect x="2.4" y="2.2" width="187.2" height="10.6" rx="5.2" fill="none" stroke="#ffffff" stroke-width="0.8" opacity="0.4"/>
+<path d="M8,3.9 L184,3.9" stroke="#ffffff" stroke-width="1.3" stroke-linecap="round" opacity="0.45"/>
+''', defs=f'<linearGradient id="groove" x1="0" y1="0" x2="0" y2="1">{stops}</linearGradient>')
+
+
 def health_fill_defs(c):
-    hi, mid, lo = HEALTH[c]
-    return lingrad("hf", [(0, hi), (0.45, mid), (1, lo)])
+    """The fill's gradient, brightened so that under the groove it shows the colours of HEALTH."""
+    hi, mid, lo = (tuple(int(h[i:i + 2], 16) for i in (1, 3, 5)) for h in HEALTH[c])
+
+    def target(t):
+        # hi at the top, mid at 0.45, lo at the bottom, as the bar looked before it had a groove.
+        a, b, u = (hi, mid, t / 0.45) if t < 0.45 else (mid, lo, (t - 0.45) / 0.55)
+        return [x + (y - x) * u for x, y in zip(a, b)]
+
+    def groove(t):
+        # The groove spans y 1.5 to 13.5 of the 15-point outline; the fill covers y 0 to 14.
+        g = min(1, max(0, (t * 14 - 1.5) / 12))
+        for (o0, a0), (o1, a1) in zip(GROOVE_ALPHA, GROOVE_ALPHA[1:]):
+            if g <= o1:
+                return a0 + (a1 - a0) * (g - o0) / (o1 - o0)
+        return GROOVE_ALPHA[-1][1]
+
+    stops = []
+    for i in range(11):
+        t = i / 10
+        a = groove(t)
+        want = target(t)
+        # Where the groove is too dark to make up for in full, the whole colour is dimmed alike, so
+        # the bar keeps its hue and only its rim reads deeper.
+        top = max((v - a * k) / (1 - a) for v, k in zip(want, GROOVE))
+        if top > 255:
+            i = max(range(3), key=lambda j: want[j])
+            dim = (255 * (1 - a) + a * GROOVE[i]) / want[i]
+            want = [v * dim for v in want]
+        col = [min(255, max(0, round((v - a * k) / (1 - a)))) for v, k in zip(want, GROOVE)]
+        stops.append((f(t), "#" + bytes(col).hex()))
+    return lingrad("hf", stops)
 
 
 def health_middle_svg(c):
-    return svg(182, 14, '<rect width="182" height="14" fill="url(#hf)"/>'
-                        '<rect y="2.5" width="182" height="2.2" fill="#ffffff" opacity="0.35"/>', defs=health_fill_defs(c))
+    # The gloss is the outline's: it lies on the glass of the groove, over full and empty alike.
+    return svg(182, 14, '<rect width="182" height="14" fill="url(#hf)"/>', defs=health_fill_defs(c))
 
 
 def health_tip_svg(c):
-    return svg(5, 14, '<path d="M5,0 L5,14 L4.6,14 Q0,14 0,9.5 L0,4.5 Q0,0 4.6,0 Z" fill="url(#hf)"/>'
-                      '<path d="M5,2.5 L5,4.7 L1.2,4.7 Q1.8,2.5 3,2.5 Z" fill="#ffffff" opacity="0.35"/>', defs=health_fill_defs(c))
+    # The rounded end follows the outline's corner (centre 7.3 points in, radius 6.4 to the middle of
+    # its stroke), so no colour shows outside the outline.
+    dy = math.sqrt(6.6 ** 2 - 2.3 ** 2)
+    end = f'M5,{f(7 - dy)} A6.6,6.6 0 0 0 5,{f(7 + dy)} Z'
+    return svg(5, 14, f'<path d="{end}" fill="url(#hf)"/>', defs=health_fill_defs(c))
 
 
 # ---------------------------------------------------------------- options

@@ -195,8 +195,10 @@ TEST_F(Resources, FigureSpritesKeepAClearBorder) {
     }
 }
 
-// The arm rig places a segment's joint 3 points from its left edge on the centre line, the
-// bow's grip near (20, 53), and the crossbow's grips near x 37 and 53 of its own picture.
+// The arm rig places a segment's joint 3 points from its left edge on the centre line. The bow
+// hand holds the grip at (20, 53.5) facing right and, the picture turned over, at (20, 43.5)
+// facing left; the crossbow's hands sit at x 37 and 53 of its picture, just below it at y 8.5
+// facing right and just above it at y -1.5 facing left, so its grips reach both edges.
 TEST_F(Resources, FigureArtIsDrawnWhereTheRigHoldsIt) {
     struct Spot {
         const char* file;
@@ -205,7 +207,9 @@ TEST_F(Resources, FigureArtIsDrawnWhereTheRigHoldsIt) {
     const Spot spots[] = {
         {"non-rotated-arm.png", 3, 5}, {"non-rotated-arm.png", 25, 5},
         {"bow-01.png", 20, 53},        {"bow-21.png", 20, 53},
-        {"crossbow01.png", 37, 8},     {"crossbow01.png", 53, 8},
+        {"bow-01.png", 20, 44},        {"bow-21.png", 20, 44},
+        {"crossbow01.png", 37, 7},     {"crossbow01.png", 53, 7},
+        {"crossbow01.png", 37, 1},     {"crossbow01.png", 53, 1},
         {"body.png", 12, 32},          {"body.png", 32, 32},  // both shoulders lie on the body
         {"body.png", 20, 108},         {"body.png", 33, 108},  // and both feet reach the soles
     };
