@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -334,6 +335,12 @@ public:
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return noDisplay();
+        // Without a display SDL settles on its offscreen driver, whose window nobody can see or touch: the game
+        // would run on unseen for ever.
+        if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "offscreen") == 0) {
+            SDL_SetError("only SDL's offscreen video driver started");
+            return noDisplay();
+        }
         int k = options_.scale;
         if (k <= 0) {
             SDL_Rect usable{0, 0, 480, 320};

@@ -426,13 +426,17 @@ TEST_F(Driver, AWindowRunPlaysItsScriptAndQuits) {
 }
 
 TEST_F(Driver, WithoutADisplayTheMessageSaysToUseHeadless) {
-    ScopedEnv video("SDL_VIDEODRIVER", "no-such-video-driver");
-    Options o = headless("1 state\n");
-    o.headless = false;
-    EXPECT_EQ(run(o), 1);
-    EXPECT_THAT(stderr_, HasSubstr("--headless"));
-    EXPECT_THAT(stderr_, HasSubstr("display"));
-    EXPECT_EQ(launches_, 0);
+    // No video driver at all, and the invisible offscreen one SDL falls back on when no display answers.
+    for (const char* driver : {"no-such-video-driver", "offscreen"}) {
+        ScopedEnv video("SDL_VIDEODRIVER", driver);
+        Options o = headless("1 state\n");
+        o.headless = false;
+        o.quitAfter = 1;  // a window that did open would otherwise run on
+        EXPECT_EQ(run(o), 1) << driver;
+        EXPECT_THAT(stderr_, HasSubstr("--headless")) << driver;
+        EXPECT_THAT(stderr_, HasSubstr("display")) << driver;
+        EXPECT_EQ(launches_, 0) << driver;
+    }
 }
 
 }  // namespace
