@@ -1,4 +1,5 @@
 #include "platform/App.h"
+#include "platform/QuietStderr.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -334,7 +335,12 @@ public:
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return noDisplay();
+        int videoStatus = 0;
+        {
+            QuietStderr quiet;
+            videoStatus = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        }
+        if (videoStatus != 0) return noDisplay();
         // Without a display SDL settles on its offscreen driver, whose window nobody can see or touch: the game
         // would run on unseen for ever.
         if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "offscreen") == 0) {

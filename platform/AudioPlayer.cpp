@@ -1,4 +1,5 @@
 #include "platform/AudioPlayer.h"
+#include "platform/QuietStderr.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -23,31 +24,6 @@ bool gSilent = true;
 int gAllocated = 0;
 int gNextChannel = 0;
 std::vector<int> gFreeChannels;
-
-// While SDL probes the sound systems, ALSA prints a page of complaints to standard error on a machine without a
-// sound card; the game says it in one line instead, so standard error is closed for the probe.
-class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        int null = open("/dev/null", O_WRONLY);
-        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-        if (null >= 0) close(null);
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 bool openMixer() {
     QuietStderr quiet;
