@@ -279,6 +279,35 @@ void takeScreenshot(const Window& window, int scale, const std::string& path) {
     if (!shot.savePNG(path)) log("screenshot: cannot write %@", path);
 }
 
+// Plays one script line on the window; false for a quit line. The script's touches are touches of this run
+// too, and go into the recording.
+bool playScriptEvent(const ScriptEvent& ev, Window& window, int screenshotScale, const GameHooks& hooks,
+                     Recorder& recorder) {
+    switch (ev.kind) {
+        case ScriptEvent::Kind::Down:
+            recorder.touch(ev.time, "down", ev.point);
+            window.sendTouchBegan(ev.point);
+            break;
+        case ScriptEvent::Kind::Move:
+            recorder.touch(ev.time, "move", ev.point);
+            window.sendTouchMoved(ev.point);
+            break;
+        case ScriptEvent::Kind::Up:
+            recorder.touch(ev.time, "up", ev.point);
+            window.sendTouchEnded(ev.point);
+            break;
+        case ScriptEvent::Kind::Tap:
+            recorder.touch(ev.time, "tap", ev.point);
+            window.sendTouchBegan(ev.point);
+            window.sendTouchEnded(ev.point);
+            break;
+        case ScriptEvent::Kind::State: printState(hooks); break;
+        case ScriptEvent::Kind::Screenshot: takeScreenshot(window, screenshotScale, ev.file); break;
+        case ScriptEvent::Kind::Quit: return false;
+    }
+    return true;
+}
+
 int runHeadless(const Options& options, const Script& script, Window& window, const GameHooks& hooks,
                 Recorder& recorder) {
     RunLoop& loop = RunLoop::main();
@@ -287,33 +316,7 @@ int runHeadless(const Options& options, const Script& script, Window& window, co
         if (options.quitAfter && ev.time > *options.quitAfter) break;
         // Virtual time passes as if the game had waited on time: every slot of every timer fires on the way.
         loop.runUntil(ev.time);
-        switch (ev.kind) {
-            case ScriptEvent::Kind::Down:
-                recorder.touch(ev.time, "down", ev.point);
-                window.sendTouchBegan(ev.point);
-                break;
-            case ScriptEvent::Kind::Move:
-                recorder.touch(ev.time, "move", ev.point);
-                window.sendTouchMoved(ev.point);
-                break;
-            case ScriptEvent::Kind::Up:
-                recorder.touch(ev.time, "up", ev.point);
-                window.sendTouchEnded(ev.point);
-                break;
-            case ScriptEvent::Kind::Tap:
-                recorder.touch(ev.time, "tap", ev.point);
-                window.sendTouchBegan(ev.point);
-                window.sendTouchEnded(ev.point);
-                break;
-            case ScriptEvent::Kind::State:
-                printState(hooks);
-                break;
-            case ScriptEvent::Kind::Screenshot:
-                takeScreenshot(window, shotScale, ev.file);
-                break;
-            case ScriptEvent::Kind::Quit:
-                return 0;
-        }
+        if (!playScriptEvent(ev, window, shotScale, hooks, recorder)) return 0;
     }
     if (options.quitAfter) loop.runUntil(*options.quitAfter);
     return 0;
@@ -557,31 +560,8 @@ private:
     }
 
     // Plays one script line in the window. False for a quit line.
-    // The script's touches are touches of this run too, and go into the recording as the headless driver's do.
     bool scripted(Window& root, const ScriptEvent& ev) {
-        switch (ev.kind) {
-            case ScriptEvent::Kind::Down:
-                recorder_.touch(ev.time, "down", ev.point);
-                root.sendTouchBegan(ev.point);
-                break;
-            case ScriptEvent::Kind::Move:
-                recorder_.touch(ev.time, "move", ev.point);
-                root.sendTouchMoved(ev.point);
-                break;
-            case ScriptEvent::Kind::Up:
-                recorder_.touch(ev.time, "up", ev.point);
-                root.sendTouchEnded(ev.point);
-                break;
-            case ScriptEvent::Kind::Tap:
-                recorder_.touch(ev.time, "tap", ev.point);
-                root.sendTouchBegan(ev.point);
-                root.sendTouchEnded(ev.point);
-                break;
-            case ScriptEvent::Kind::State: printState(hooks_); break;
-            case ScriptEvent::Kind::Screenshot: takeScreenshot(root, pictureScale(), ev.file); break;
-            case ScriptEvent::Kind::Quit: return false;
-        }
-        return true;
+        return playScriptEvent(ev, root, pictureScale(), hooks_, recorder_);
     }
 
     const Options& options_;
