@@ -329,6 +329,7 @@ public:
         : options_(options), hooks_(hooks), recorder_(recorder) {}
     ~WindowDriver() {
         scene_.reset();
+        if (canvas_) SDL_DestroyTexture(canvas_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
     }
@@ -338,6 +339,9 @@ public:
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        // With SDL's software renderer the window's pixels go straight to the display; by default SDL would pass
+        // them through an OpenGL texture every frame, which on a software OpenGL costs more than the drawing.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         int videoStatus = 0;
         {
             QuietStderr quiet;
@@ -362,6 +366,12 @@ public:
         if (!window_) return noDisplay();
         SDL_SetWindowMinimumSize(window_, 240, 160);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        // OpenGL drawn by Mesa on the processor spreads every frame over all its threads and costs several times
+        // what SDL's own software renderer does, so that is used instead, unless a renderer was asked for.
+        if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && openGLOnProcessor()) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return noDisplay();
         SDL_RendererInfo info{};
@@ -412,7 +422,7 @@ public:
             if (redraw || animating) {
                 const uint64_t signature = render::treeSignature(root);
                 if (redraw || signature != drawnSignature) {
-                    draw(root);
+                    draw(root, redraw);
                     drawnSignature = signature;
                 }
                 View::clearNeedsDisplay();
@@ -458,18 +468,62 @@ private:
         return false;
     }
 
+    // True when the renderer draws through OpenGL and that OpenGL is one of Mesa's software rasterisers.
+    bool openGLOnProcessor() const {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+            return false;
+        using GetString = const unsigned char* (*)(unsigned int);
+        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        if (!getString) return false;
+        constexpr unsigned int kGLRenderer = 0x1F01;
+        const auto* name = reinterpret_cast<const char*>(getString(kGLRenderer));
+        if (!name) return false;
+        return std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "swrast");
+    }
+
+    // The canvas keeps the last frame, so that the next one redraws only what changed. Without render targets
+    // every frame is drawn whole straight into the window.
+    void makeCanvas() {
+        if (canvas_) SDL_DestroyTexture(canvas_);
+        canvas_ = nullptr;
+        if (SDL_RenderTargetSupported(renderer_) && outW_ > 0 && outH_ > 0) {
+            canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, outW_, outH_);
+            if (canvas_) {
+                SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+                SDL_SetTextureScaleMode(canvas_, SDL_ScaleModeNearest);
+            }
+        }
+        canvasFresh_ = true;
+    }
+
     void layout() {
         int pw = 0, ph = 0;
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        const bool resized = pw != outW_ || ph != outH_ || !canvas_;
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window_, &ww, &wh);
         pixelsPerWindowUnit_ = ww > 0 ? static_cast<float>(pw) / ww : 1.f;
         outW_ = pw;
         outH_ = ph;
         fit_ = render::fitScreen(pw, ph);
+        if (resized) makeCanvas();
     }
 
-    void draw(Window& root) {
+    // Draws the frame: piecewise into the canvas, which then fills the window, or whole when `full` (the window
+    // was exposed, resized or reset) or without a canvas.
+    void draw(Window& root, bool full) {
+        if (canvas_ && SDL_SetRenderTarget(renderer_, canvas_) == 0) {
+            scene_->drawIncremental(root, fit_.scale, static_cast<float>(fit_.box.x), static_cast<float>(fit_.box.y),
+                                    fit_.box, full || canvasFresh_);
+            canvasFresh_ = false;
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
+            SDL_RenderPresent(renderer_);
+            View::clearNeedsDisplay();
+            return;
+        }
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -530,6 +584,8 @@ private:
             case SDL_RENDER_TARGETS_RESET:
             case SDL_RENDER_DEVICE_RESET:
                 scene_ = std::make_unique<render::SceneRenderer>(renderer_);
+                // The canvas's pixels are lost with the targets.
+                makeCanvas();
                 return Outcome::Redraw;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
@@ -570,10 +626,12 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<render::SceneRenderer> scene_;
+    SDL_Texture* canvas_ = nullptr;
+    bool canvasFresh_ = true;
     bool vsync_ = false;
     render::Letterbox fit_;
     float pixelsPerWindowUnit_ = 1;
-    int outW_ = 480, outH_ = 320;
+    int outW_ = 0, outH_ = 0;
     std::optional<long long> active_;
 };
 

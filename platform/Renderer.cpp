@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "platform/Image.h"
@@ -47,14 +48,193 @@ SceneRenderer::~SceneRenderer() {
         if (e.texture) SDL_DestroyTexture(e.texture);
 }
 
-void SceneRenderer::draw(const View& root, float scale, float originX, float originY, const SDL_Rect& viewport) {
+void SceneRenderer::collect(const View& root, float scale, float originX, float originY, const SDL_Rect& viewport) {
     ++frame_;
     drawn_ = skipped_ = 0;
     viewport_ = viewport;
     pictureScale_ = pictureScaleFor(scale);
+    quads_.clear();
     AffineTransform toPixels{scale, 0, 0, scale, originX, originY};
     drawView(root, toPixels, 1.f);
     sweep();
+}
+
+void SceneRenderer::draw(const View& root, float scale, float originX, float originY, const SDL_Rect& viewport) {
+    collect(root, scale, originX, originY, viewport);
+    paint(nullptr);
+    // Whatever target this went to, the next piecewise frame cannot build on it.
+    havePrevious_ = false;
+}
+
+namespace {
+
+bool meets(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+SDL_Rect hull(const SDL_Rect& a, const SDL_Rect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
+long long area(const SDL_Rect& r) { return static_cast<long long>(r.w) * r.h; }
+
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+uint64_t mix(uint64_t h, const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
+    return h;
+}
+
+}  // namespace
+
+void SceneRenderer::record(const View& view, int part, const AffineTransform& m, const Rect& r, SDL_Texture* texture,
+                           SDL_Color color, Texels texels, uint64_t content) {
+    if (quad(m, r, texture, color, texels, true)) return;
+    Quad q{&view, part, m, r, texture, color, texels, {}, content};
+    // The pixels it may touch: its corners, the texture's border included, rounded outwards with a pixel to
+    // spare for filtering at the edges.
+    float x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    if (texels.width > 0 && texels.height > 0) {
+        const float ex = (x1 - x0) / texels.width * kBorder, ey = (y1 - y0) / texels.height * kBorder;
+        x0 -= ex, y0 -= ey, x1 += ex, y1 += ey;
+    }
+    const SDL_FPoint p[4] = {map(m, x0, y0), map(m, x1, y0), map(m, x1, y1), map(m, x0, y1)};
+    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (const auto& c : p) {
+        minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+    }
+    const int bx0 = std::max(viewport_.x, static_cast<int>(std::floor(minX)) - 1);
+    const int by0 = std::max(viewport_.y, static_cast<int>(std::floor(minY)) - 1);
+    const int bx1 = std::min(viewport_.x + viewport_.w, static_cast<int>(std::ceil(maxX)) + 1);
+    const int by1 = std::min(viewport_.y + viewport_.h, static_cast<int>(std::ceil(maxY)) + 1);
+    q.box = {bx0, by0, std::max(0, bx1 - bx0), std::max(0, by1 - by0)};
+    if (software_ && texels.width > 0 && texels.height > 0) {
+        if (std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f && m.a > 0 && m.d > 0) {
+            const SDL_FPoint a = map(m, r.minX(), r.minY()), b = map(m, r.maxX(), r.maxY());
+            q.whole = std::lround(b.x) - std::lround(a.x) != texels.width ||
+                      std::lround(b.y) - std::lround(a.y) != texels.height;
+        }
+    }
+    uint64_t h = 1469598103934665603ULL ^ content;
+    h = mix(h, &m, sizeof m);
+    const float rv[4] = {r.minX(), r.minY(), r.maxX(), r.maxY()};
+    h = mix(h, rv, sizeof rv);
+    h = mix(h, &texture, sizeof texture);
+    h = mix(h, &color, sizeof color);
+    const int tv[3] = {texels.width, texels.height, texels.opaque ? 1 : 0};
+    h = mix(h, tv, sizeof tv);
+    q.look = h;
+    quads_.push_back(q);
+}
+
+void SceneRenderer::paint(const SDL_Rect* clip) {
+    for (const Quad& q : quads_)
+        if (!clip || meets(q.box, *clip)) quad(q.m, q.rect, q.texture, q.color, q.texels);
+}
+
+bool SceneRenderer::changedAreas(std::vector<SDL_Rect>& out) const {
+    auto key = [](const Quad& q) { return reinterpret_cast<uintptr_t>(q.view) * 4 + static_cast<uintptr_t>(q.part); };
+    std::unordered_map<uintptr_t, size_t> before;
+    before.reserve(previous_.size());
+    for (size_t i = 0; i < previous_.size(); ++i) before.emplace(key(previous_[i]), i);
+    std::vector<bool> kept(previous_.size(), false);
+    size_t lastIndex = 0;
+    bool first = true;
+    for (const Quad& q : quads_) {
+        auto it = before.find(key(q));
+        if (it == before.end()) {
+            out.push_back(q.box);
+            continue;
+        }
+        // Views that trade places in the stack would need every area where they overlap redrawn.
+        if (!first && it->second <= lastIndex) return false;
+        first = false;
+        lastIndex = it->second;
+        kept[it->second] = true;
+        const Quad& old = previous_[it->second];
+        if (old.look != q.look || !sameRect(old.box, q.box)) {
+            out.push_back(old.box);
+            out.push_back(q.box);
+        }
+    }
+    for (size_t i = 0; i < previous_.size(); ++i)
+        if (!kept[i]) out.push_back(previous_[i].box);
+    out.erase(std::remove_if(out.begin(), out.end(), [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }),
+              out.end());
+    // Overlapping areas, and neighbours whose hull costs no more than the two apart, become one, so that no
+    // pixel is drawn twice and the clip rectangles stay few; an area that reaches into a quad drawn only whole
+    // takes in all of it.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < out.size() && !merged; ++i)
+            for (size_t j = i + 1; j < out.size(); ++j) {
+                const SDL_Rect u = hull(out[i], out[j]);
+                if (meets(out[i], out[j]) || area(u) <= area(out[i]) + area(out[j])) {
+                    out[i] = u;
+                    out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        if (merged) continue;
+        for (SDL_Rect& r : out)
+            for (const Quad& q : quads_)
+                if (q.whole && meets(q.box, r)) {
+                    const SDL_Rect u = hull(r, q.box);
+                    if (!sameRect(u, r)) {
+                        r = u;
+                        merged = true;
+                    }
+                }
+    }
+    if (out.size() > 16) {
+        SDL_Rect u = out[0];
+        for (const SDL_Rect& r : out) u = hull(u, r);
+        out.assign(1, u);
+    }
+    return true;
+}
+
+void SceneRenderer::drawIncremental(const View& root, float scale, float originX, float originY,
+                                    const SDL_Rect& viewport, bool full) {
+    collect(root, scale, originX, originY, viewport);
+    full = full || !havePrevious_ || scale != lastScale_ || originX != lastOriginX_ || originY != lastOriginY_ ||
+           !sameRect(viewport, dirtyViewport_);
+    dirty_.clear();
+    if (!full) {
+        full = !changedAreas(dirty_);
+        long long total = 0;
+        for (const SDL_Rect& r : dirty_) total += area(r);
+        if (total * 2 > area(viewport)) full = true;
+    }
+    if (full) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderSetClipRect(renderer_, &viewport);
+        paint(nullptr);
+        dirty_.assign(1, viewport);
+    } else {
+        for (const SDL_Rect& r : dirty_) {
+            SDL_RenderSetClipRect(renderer_, &r);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderFillRect(renderer_, &r);
+            paint(&r);
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    lastFull_ = full;
+    previous_.swap(quads_);
+    havePrevious_ = true;
+    lastScale_ = scale;
+    lastOriginX_ = originX;
+    lastOriginY_ = originY;
+    dirtyViewport_ = viewport;
 }
 
 void SceneRenderer::drawView(const View& view, const AffineTransform& parent, float parentAlpha) {
@@ -75,7 +255,8 @@ void SceneRenderer::drawView(const View& view, const AffineTransform& parent, fl
                           center.y + t.ty - (t.b * bc.x + t.d * bc.y)};
     const AffineTransform m = then(local, parent);
 
-    if (view.backgroundColor().a > 0) quad(m, bounds.standardized(), nullptr, toSDL(view.backgroundColor(), alpha));
+    if (view.backgroundColor().a > 0)
+        record(view, 0, m, bounds.standardized(), nullptr, toSDL(view.backgroundColor(), alpha), {}, 0);
     if (auto* imageView = dynamic_cast<const ImageView*>(&view)) {
         if (const auto& image = imageView->image()) {
             // The texture is made only for pictures that show: a tile far off screen costs nothing.
@@ -83,7 +264,8 @@ void SceneRenderer::drawView(const View& view, const AffineTransform& parent, fl
             const SDL_Color tint{255, 255, 255, channel(alpha)};
             if (!quad(m, r, nullptr, tint, Texels{image->pixelWidth(), image->pixelHeight()}, true)) {
                 const ImageEntry& entry = textureFor(image);
-                quad(m, r, entry.texture, tint, Texels{entry.width, entry.height, entry.opaque});
+                const uint64_t content = reinterpret_cast<uintptr_t>(image.get()) * 4 + static_cast<uint64_t>(entry.fileScale);
+                record(view, 1, m, r, entry.texture, tint, Texels{entry.width, entry.height, entry.opaque}, content);
             }
         }
     } else if (auto* label = dynamic_cast<const Label*>(&view)) {
@@ -233,6 +415,7 @@ const SceneRenderer::TextEntry* SceneRenderer::textFor(const Label& label, int p
             SDL_FreeSurface(s);
             if (e.texture) SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
         }
+        e.content = std::hash<std::string>{}(key);
         it = texts_.emplace(std::move(key), e).first;
     }
     it->second.lastUsed = frame_;
@@ -261,9 +444,10 @@ void SceneRenderer::drawLabel(const Label& label, const AffineTransform& m, floa
     const Color shadow = label.shadowColor();
     if (shadow.a > 0) {
         const Size off = label.shadowOffset();
-        quad(m, Rect(x + off.width, y + off.height, w, h), text->texture, toSDL(shadow, alpha), texels);
+        record(label, 2, m, Rect(x + off.width, y + off.height, w, h), text->texture, toSDL(shadow, alpha), texels,
+               text->content);
     }
-    quad(m, Rect(x, y, w, h), text->texture, toSDL(label.textColor(), alpha), texels);
+    record(label, 3, m, Rect(x, y, w, h), text->texture, toSDL(label.textColor(), alpha), texels, text->content);
 }
 
 void SceneRenderer::sweep() {

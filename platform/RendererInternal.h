@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/View.h"
@@ -56,6 +57,17 @@ public:
     // (pixels) is considered visible: quads wholly outside it are skipped.
     void draw(const View& root, float scale, float originX, float originY, const SDL_Rect& viewport);
 
+    // Draws root like draw() into the current render target, which must still hold what the previous call left
+    // there: only the areas where something changed since then are cleared and drawn again. Everything is
+    // redrawn (the whole target cleared to black first) when `full` is set, on the first call, when the scale,
+    // origin or viewport differ from the last call, when the views changed their stacking order, or when the
+    // changes cover more than half the viewport.
+    void drawIncremental(const View& root, float scale, float originX, float originY, const SDL_Rect& viewport,
+                         bool full);
+    // The areas the last drawIncremental redrew: the viewport after a full redraw, none when nothing changed.
+    const std::vector<SDL_Rect>& dirtyRects() const { return dirty_; }
+    bool lastDrawWasFull() const { return lastFull_; }
+
     SDL_Renderer* sdlRenderer() const { return renderer_; }
     size_t cachedTextureCount() const { return images_.size() + texts_.size(); }
     // Quads drawn and skipped by the last draw(), for tests and benchmarks.
@@ -76,8 +88,34 @@ private:
         int width = 0;   // pixels, without the border
         int height = 0;
         unsigned long long lastUsed = 0;
+        uint64_t content = 0;  // tells this text from another whose texture came to the same address
     };
 
+    // One quad of a frame, as drawn: which view and which of its parts (0 fill, 1 picture, 2 text shadow, 3
+    // text), the pixels it may touch, and a digest of what it shows there.
+    struct Quad {
+        const View* view = nullptr;
+        int part = 0;
+        AffineTransform m;
+        Rect rect;
+        SDL_Texture* texture = nullptr;
+        SDL_Color color{};
+        Texels texels;
+        SDL_Rect box{};
+        uint64_t look = 0;
+        // SDL's software renderer resamples a stretched picture from wherever its clip rectangle starts, so
+        // such a quad is only ever redrawn whole: an area that reaches into it grows to cover it.
+        bool whole = false;
+    };
+
+    void collect(const View& root, float scale, float originX, float originY, const SDL_Rect& viewport);
+    void record(const View& view, int part, const AffineTransform& m, const Rect& r, SDL_Texture* texture,
+                SDL_Color color, Texels texels, uint64_t content);
+    // Draws the collected quads that reach into clip (all of them without one), back to front.
+    void paint(const SDL_Rect* clip);
+    // The areas where this frame's quads differ from the last frame's; false when the difference cannot be
+    // drawn piecewise (the stacking order changed).
+    bool changedAreas(std::vector<SDL_Rect>& out) const;
     void drawView(const View& view, const AffineTransform& parent, float parentAlpha);
     const ImageEntry& textureFor(const std::shared_ptr<Image>& image);
     const TextEntry* textFor(const Label& label, int pixelSize);
@@ -96,6 +134,13 @@ private:
     std::unordered_map<const Image*, ImageEntry> images_;
     std::unordered_map<std::string, TextEntry> texts_;
     unsigned long long frame_ = 0;
+    std::vector<Quad> quads_;     // this frame's
+    std::vector<Quad> previous_;  // what the target holds, from the last drawIncremental
+    bool havePrevious_ = false;
+    float lastScale_ = 0, lastOriginX_ = 0, lastOriginY_ = 0;
+    std::vector<SDL_Rect> dirty_;
+    SDL_Rect dirtyViewport_{};
+    bool lastFull_ = false;
     int drawn_ = 0;
     int skipped_ = 0;
 };

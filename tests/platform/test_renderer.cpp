@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <numbers>
@@ -552,3 +553,189 @@ TEST_F(RendererTest, TheTreeDigestChangesExactlyWhenWhatShowsChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A software renderer drawing piecewise into a canvas texture it keeps, as the window does, and handing back
+// the canvas's pixels after each frame.
+void nudge(View& v, float dx, float dy) {
+    const Point c = v.center();
+    v.setCenter(Point(c.x + dx, c.y + dy));
+}
+
+class Canvas {
+public:
+    Canvas(int width, int height) : width_(width), height_(height) {
+        out_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdl_ = SDL_CreateSoftwareRenderer(out_);
+        canvas_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+        scene_ = std::make_unique<render::SceneRenderer>(sdl_);
+    }
+    ~Canvas() {
+        scene_.reset();
+        SDL_DestroyTexture(canvas_);
+        SDL_DestroyRenderer(sdl_);
+        SDL_FreeSurface(out_);
+    }
+    bool ok() const { return canvas_ != nullptr; }
+    render::SceneRenderer& scene() { return *scene_; }
+
+    std::vector<uint32_t> frame(const View& root, float scale, float ox, float oy, const SDL_Rect& box, bool full) {
+        SDL_SetRenderTarget(sdl_, canvas_);
+        scene_->drawIncremental(root, scale, ox, oy, box, full);
+        SDL_SetRenderTarget(sdl_, nullptr);
+        SDL_RenderCopy(sdl_, canvas_, nullptr, nullptr);
+        SDL_RenderFlush(sdl_);
+        std::vector<uint32_t> px(static_cast<size_t>(width_) * height_);
+        SDL_LockSurface(out_);
+        for (int y = 0; y < height_; ++y)
+            std::memcpy(&px[static_cast<size_t>(y) * width_], static_cast<uint8_t*>(out_->pixels) + y * out_->pitch,
+                        static_cast<size_t>(width_) * 4);
+        SDL_UnlockSurface(out_);
+        return px;
+    }
+
+private:
+    int width_, height_;
+    SDL_Surface* out_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    SDL_Texture* canvas_ = nullptr;
+    std::unique_ptr<render::SceneRenderer> scene_;
+};
+
+}  // namespace
+
+TEST_F(RendererTest, APiecewiseFrameMatchesAFullRedrawPixelForPixel) {
+    // A stretched backdrop, pictures that glide, turn and fade, a view hidden and shown again, text that
+    // changes and a child that goes away: every frame drawn piecewise over the last must equal the same tree
+    // drawn from scratch.
+    // The backdrop is copied texel for pixel at scale 2; stretched, SDL's software renderer would only ever
+    // redraw it whole, and with it the whole screen.
+    writePNG(file("sky.png"), 960, 640, [](int x, int y) { return rgba(x / 4, y / 3, (x ^ y) & 0xff); });
+    writePNG(file("edges.png"), 8, 8, [](int x, int y) { return y == 7 ? kGreen : x == 7 ? kBlue : kRed; });
+    writePNG(file("puff.png"), 30, 14, [](int x, int y) {
+        float d = std::hypot((x - 14.5f) / 15, (y - 6.5f) / 7);
+        return d < 0.7f ? kWhite : d < 1 ? rgba(255, 255, 255, 100) : rgba(0, 0, 0, 0);
+    });
+    auto sky = ImageView::create(std::string("sky.png"));
+    sky->setFrame(Rect(0, 0, 480, 320));
+    root_->addSubview(sky);
+    auto cloud = ImageView::create(std::string("puff.png"));
+    cloud->setFrame(Rect(10, 20, 30, 14));
+    root_->addSubview(cloud);
+    auto big = ImageView::create(std::string("puff.png"));
+    big->setFrame(Rect(200, 30, 75, 35));
+    root_->addSubview(big);
+    auto panel = View::create(Rect(60, 150, 120, 80));
+    panel->setBackgroundColor({0.2f, 0.4f, 0.1f, 0.8f});
+    root_->addSubview(panel);
+    auto spinner = ImageView::create(std::string("edges.png"));
+    spinner->setFrame(Rect(20, 10, 40, 40));
+    panel->addSubview(spinner);
+    auto blip = View::create(Rect(300, 200, 17, 9));
+    blip->setBackgroundColor({1, 0, 0, 1});
+    root_->addSubview(blip);
+    auto label = Label::create(Rect(250, 250, 200, 30));
+    label->setFont("Marker Felt", 18);
+    label->setText("Round 1");
+    label->setShadowColor(Color::black());
+    label->setShadowOffset({0, 1});
+    root_->addSubview(label);
+    auto doomed = View::create(Rect(400, 40, 30, 30));
+    doomed->setBackgroundColor({0, 0, 1, 0.5f});
+    root_->addSubview(doomed);
+
+    std::vector<std::function<void()>> steps = {
+        [] {},
+        [&] { nudge(*cloud, 0.35f, 0); },
+        [&] { nudge(*cloud, 0.35f, 0.2f); },
+        [&] { spinner->setTransform(AffineTransform::makeRotation(0.3f)); },
+        [&] { spinner->setTransform(AffineTransform::makeRotation(1.1f)); },
+        [&] { panel->setAlpha(0.5f); },
+        [&] { blip->setHidden(true); },
+        [&] { blip->setHidden(false); },
+        [&] { label->setText("Round 2"); },
+        [&] { doomed->removeFromSuperview(); },
+        [&] { nudge(*big, -1.3f, 0.6f); },
+        [&] { big->setTransform(AffineTransform::makeScale(-1, 1)); },
+        [&] { label->setTextColor({1, 1, 0, 1}); },
+        [&] {
+            nudge(*cloud, 2, 0);
+            spinner->setTransform(AffineTransform::makeRotation(2.0f));
+        },
+    };
+    struct Output {
+        int width, height;
+        float scale, ox, oy;
+        SDL_Rect box;
+    };
+    for (const Output& o : {Output{960, 640, 2, 0, 0, {0, 0, 960, 640}},
+                            Output{900, 520, 1.625f, 60, 0, {60, 0, 780, 520}}}) {
+        SCOPED_TRACE("scale " + std::to_string(o.scale));
+        sky->setHidden(o.scale != 2);
+        Canvas piecewise(o.width, o.height), whole(o.width, o.height);
+        ASSERT_TRUE(piecewise.ok() && whole.ok());
+        int piecewiseFrames = 0;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            steps[i]();
+            const auto got = piecewise.frame(*root_, o.scale, o.ox, o.oy, o.box, false);
+            const auto want = whole.frame(*root_, o.scale, o.ox, o.oy, o.box, true);
+            if (i > 0 && !piecewise.scene().lastDrawWasFull()) ++piecewiseFrames;
+            size_t differ = 0, firstAt = 0;
+            for (size_t k = 0; k < got.size(); ++k)
+                if (got[k] != want[k] && differ++ == 0) firstAt = k;
+            EXPECT_EQ(differ, 0u) << "step " << i << ", first at x " << firstAt % o.width << " y "
+                                  << firstAt / o.width;
+        }
+        EXPECT_EQ(piecewiseFrames, static_cast<int>(steps.size()) - 1) << "every change drawn piecewise";
+    }
+    // The full redraw is the offscreen picture itself.
+    Canvas whole(960, 640);
+    const auto full = whole.frame(*root_, 2, 0, 0, {0, 0, 960, 640}, true);
+    SDL_Surface* offscreen = render::drawOffscreen(*root_, 2);
+    ASSERT_NE(offscreen, nullptr);
+    SDL_LockSurface(offscreen);
+    size_t differ = 0;
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 960; ++x)
+            differ += reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(offscreen->pixels) +
+                                                        y * offscreen->pitch)[x] != full[y * 960 + x];
+    SDL_UnlockSurface(offscreen);
+    EXPECT_EQ(differ, 0u);
+}
+
+TEST_F(RendererTest, AnUnchangedTreeRedrawsNothingAndAMovedViewOnlyItsOldAndNewPlace) {
+    auto back = View::create(Rect(0, 0, 480, 320));
+    back->setBackgroundColor({0.3f, 0.5f, 0.9f, 1});
+    root_->addSubview(back);
+    auto box = View::create(Rect(100, 100, 20, 10));
+    box->setBackgroundColor({1, 1, 1, 1});
+    root_->addSubview(box);
+    Canvas canvas(960, 640);
+    ASSERT_TRUE(canvas.ok());
+    const SDL_Rect all{0, 0, 960, 640};
+    canvas.frame(*root_, 2, 0, 0, all, false);
+    EXPECT_TRUE(canvas.scene().lastDrawWasFull()) << "the first frame has nothing to build on";
+
+    canvas.frame(*root_, 2, 0, 0, all, false);
+    EXPECT_FALSE(canvas.scene().lastDrawWasFull());
+    EXPECT_TRUE(canvas.scene().dirtyRects().empty());
+    EXPECT_EQ(canvas.scene().drawnQuads(), 0);
+
+    nudge(*box, 5, 0);
+    canvas.frame(*root_, 2, 0, 0, all, false);
+    ASSERT_FALSE(canvas.scene().lastDrawWasFull());
+    long long area = 0;
+    for (const SDL_Rect& r : canvas.scene().dirtyRects()) {
+        area += static_cast<long long>(r.w) * r.h;
+        EXPECT_LE(r.x, 200);
+        EXPECT_GE(r.x + r.w, 250);
+    }
+    // The old and new places, 50 × 20 pixels between them, with a pixel's margin round each.
+    EXPECT_LE(area, 52 * 22);
+
+    // Another origin (a resized window) starts again from scratch.
+    canvas.frame(*root_, 2, 10, 0, all, false);
+    EXPECT_TRUE(canvas.scene().lastDrawWasFull());
+}
