@@ -339,9 +339,6 @@ public:
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        // With SDL's software renderer the window's pixels go straight to the display; by default SDL would pass
-        // them through an OpenGL texture every frame, which on a software OpenGL costs more than the drawing.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         int videoStatus = 0;
         {
             QuietStderr quiet;
@@ -354,6 +351,11 @@ public:
             SDL_SetError("only SDL's offscreen video driver started");
             return noDisplay();
         }
+        // With SDL's software renderer on X11 the window's pixels go straight to the display; by default SDL would
+        // pass them through an OpenGL texture every frame, which on a software OpenGL costs more than the drawing.
+        // Other systems may have no direct way, so they keep SDL's choice.
+        if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         int k = options_.scale;
         if (k <= 0) {
             SDL_Rect usable{0, 0, 480, 320};
@@ -370,13 +372,16 @@ public:
         // what SDL's own software renderer does, so that is used instead, unless a renderer was asked for.
         if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && openGLOnProcessor()) {
             SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            if (!renderer_)
+                renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         }
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return noDisplay();
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
         vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         scene_ = std::make_unique<render::SceneRenderer>(renderer_);
         layout();
         return true;
@@ -482,11 +487,15 @@ private:
         return std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "swrast");
     }
 
-    // The canvas keeps the last frame, so that the next one redraws only what changed. Without render targets
-    // every frame is drawn whole straight into the window.
+    // The canvas keeps the last frame, so that the next one redraws only what changed. SDL's software renderer
+    // draws into the window's own pixels, which it keeps between presents, so they are the canvas and only the
+    // changed areas are sent to the display. Other renderers draw into a target texture copied to the window;
+    // without render targets every frame is drawn whole straight into the window.
     void makeCanvas() {
         if (canvas_) SDL_DestroyTexture(canvas_);
         canvas_ = nullptr;
+        canvasFresh_ = true;
+        if (software_) return;
         if (SDL_RenderTargetSupported(renderer_) && outW_ > 0 && outH_ > 0) {
             canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, outW_, outH_);
             if (canvas_) {
@@ -500,7 +509,7 @@ private:
     void layout() {
         int pw = 0, ph = 0;
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-        const bool resized = pw != outW_ || ph != outH_ || !canvas_;
+        const bool resized = pw != outW_ || ph != outH_ || (!canvas_ && !software_);
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window_, &ww, &wh);
         pixelsPerWindowUnit_ = ww > 0 ? static_cast<float>(pw) / ww : 1.f;
@@ -513,6 +522,25 @@ private:
     // Draws the frame: piecewise into the canvas, which then fills the window, or whole when `full` (the window
     // was exposed, resized or reset) or without a canvas.
     void draw(Window& root, bool full) {
+        if (software_) {
+            scene_->drawIncremental(root, fit_.scale, static_cast<float>(fit_.box.x), static_cast<float>(fit_.box.y),
+                                    fit_.box, full || canvasFresh_);
+            canvasFresh_ = false;
+            SDL_RenderFlush(renderer_);
+            const auto& rects = scene_->dirtyRects();
+            int status = 0;
+            if (scene_->lastDrawWasFull()) status = SDL_UpdateWindowSurface(window_);
+            else if (!rects.empty())
+                status = SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+            // A window whose pixels SDL has just replaced takes the ordinary present, and the next frame is drawn
+            // whole into the new pixels.
+            if (status != 0) {
+                SDL_RenderPresent(renderer_);
+                canvasFresh_ = true;
+            }
+            View::clearNeedsDisplay();
+            return;
+        }
         if (canvas_ && SDL_SetRenderTarget(renderer_, canvas_) == 0) {
             scene_->drawIncremental(root, fit_.scale, static_cast<float>(fit_.box.x), static_cast<float>(fit_.box.y),
                                     fit_.box, full || canvasFresh_);
@@ -628,6 +656,7 @@ private:
     std::unique_ptr<render::SceneRenderer> scene_;
     SDL_Texture* canvas_ = nullptr;
     bool canvasFresh_ = true;
+    bool software_ = false;
     bool vsync_ = false;
     render::Letterbox fit_;
     float pixelsPerWindowUnit_ = 1;
