@@ -10,14 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "flight/KSArrow.h"
-#include "match/KSGameView.h"
-#include "platform/RunLoop.h"
-#include "platform/Support.h"
-#include "platform/Window.h"
-#include "player/KSPlayer.h"
-#include "shell/KSHomeScreen.h"
-#include "shell/KestrinAppDelegate.h"
+#include "bench/BenchSupport.h"
 
 using platform::Point;
 using platform::Rect;
@@ -31,43 +24,7 @@ constexpr double kSettlingDelay = 1.2;    // from the arrow's rest to the end of
 constexpr double kPan = 1.0;              // the camera's swing to the next shooter
 constexpr double kAimHandOver = 0.15;     // the figure takes the aim 0.1 s after a move
 
-// One match inside the application's root view, built the way the home screen builds it.
-struct Match {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::View> root;
-    std::shared_ptr<KSHomeScreen> home;
-    std::shared_ptr<KSGameView> game;
-
-    explicit Match(unsigned long long seed) {
-        RunLoop::main().reset();
-        KSArrow::resetForTests();
-        KSPlayer::initNewGame();
-        platform::seedRandom(seed);
-        window = platform::Window::create();
-        root = platform::View::create(Rect(0, 0, 480, 320));
-        window->addSubview(root);
-        KestrinAppDelegate::shared().setRootView(root);
-        home = KSHomeScreen::create(Rect(0, 0, 480, 320));
-        game = KSGameView::create(Rect(0, 0, 480, 320));
-        for (const auto& child : std::vector<platform::View::Ptr>(root->subviews())) child->removeFromSuperview();
-        root->addSubview(game);
-        game->load();
-        game->addPlayer();
-        game->showHealth();
-        // The blue figure turns towards the red one a tenth of a second in.
-        RunLoop::main().runUntil(0.2);
-    }
-    ~Match() {
-        game.reset();
-        KestrinAppDelegate::shared().setRootView(nullptr);
-        root.reset();
-        window.reset();
-        RunLoop::main().reset();
-        KSArrow::resetForTests();
-    }
-    Match(const Match&) = delete;
-    Match& operator=(const Match&) = delete;
-};
+using Match = bench::TwoPlayerMatch;
 
 // One turn: dismiss the turn picture if it shows, draw and loose, let the arrow land, wait out the settling delay
 // and the pan. The drags are short, so every arrow lands in the grass between the figures and the match runs all

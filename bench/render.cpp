@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
 #include "platform/RendererInternal.h"
@@ -74,31 +75,7 @@ std::shared_ptr<Window> matchLikeTree(int scale) {
     return root;
 }
 
-// An opaque full-screen texture copied into a software target of the same size, the least a frame can cost.
-struct Floor {
-    SDL_Surface* target;
-    SDL_Renderer* renderer;
-    SDL_Texture* texture;
-    explicit Floor(int scale) {
-        int w = 480 * scale, h = 320 * scale;
-        target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        renderer = SDL_CreateSoftwareRenderer(target);
-        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_FillRect(src, nullptr, 0xff336699u);
-        texture = SDL_CreateTextureFromSurface(renderer, src);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-        SDL_FreeSurface(src);
-    }
-    ~Floor() {
-        SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(target);
-    }
-    void frame() {
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderFlush(renderer);
-    }
-};
+using bench::Floor;
 
 void BM_MatchFrame(benchmark::State& state) {
     const int scale = static_cast<int>(state.range(0));

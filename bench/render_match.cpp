@@ -15,15 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "flight/KSArrow.h"
-#include "match/KSGameView.h"
+#include "bench/BenchSupport.h"
 #include "platform/RendererInternal.h"
-#include "platform/RunLoop.h"
-#include "platform/Support.h"
-#include "platform/Window.h"
-#include "player/KSPlayer.h"
-#include "shell/KSHomeScreen.h"
-#include "shell/KestrinAppDelegate.h"
 
 using platform::Point;
 using platform::Rect;
@@ -36,32 +29,11 @@ constexpr int kSpentArrows = 500;
 
 // A two-player match inside the application's root view, built the way the home screen builds it, and brought to
 // the moment red's arrow is high in the air with the camera on it.
-struct MidFlight {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::View> root;
-    std::shared_ptr<KSHomeScreen> home;
-    std::shared_ptr<KSGameView> game;
+struct MidFlight : bench::TwoPlayerMatch {
     int visibleSpent = 0;  // spent arrows that fall inside the screen
 
-    explicit MidFlight(bool spentArrows) {
+    explicit MidFlight(bool spentArrows) : bench::TwoPlayerMatch(7) {
         RunLoop& loop = RunLoop::main();
-        loop.reset();
-        KSArrow::resetForTests();
-        KSPlayer::initNewGame();
-        platform::seedRandom(7);
-        window = platform::Window::create();
-        root = platform::View::create(Rect(0, 0, 480, 320));
-        window->addSubview(root);
-        KestrinAppDelegate::shared().setRootView(root);
-        home = KSHomeScreen::create(Rect(0, 0, 480, 320));
-        game = KSGameView::create(Rect(0, 0, 480, 320));
-        for (const auto& child : std::vector<platform::View::Ptr>(root->subviews())) child->removeFromSuperview();
-        root->addSubview(game);
-        game->load();
-        game->addPlayer();
-        game->showHealth();
-        loop.runUntil(0.2);
-
         // A long pull down and to the left: red shoots up and to the right, and the camera leaves red behind.
         window->sendTouchBegan({240, 150});
         window->sendTouchMoved({140, 200});
@@ -84,47 +56,11 @@ struct MidFlight {
             }
         }
     }
-    ~MidFlight() {
-        game.reset();
-        KestrinAppDelegate::shared().setRootView(nullptr);
-        root.reset();
-        window.reset();
-        RunLoop::main().reset();
-        KSArrow::resetForTests();
-    }
-    MidFlight(const MidFlight&) = delete;
-    MidFlight& operator=(const MidFlight&) = delete;
 
     bool inFlight() const { return KSArrow::flyCount() == 1; }
 };
 
-// An opaque full-screen texture copied into a software target of the same size, the least a frame can cost.
-struct Floor {
-    SDL_Surface* target;
-    SDL_Renderer* renderer;
-    SDL_Texture* texture;
-    explicit Floor(int scale) {
-        const int w = 480 * scale, h = 320 * scale;
-        target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        renderer = SDL_CreateSoftwareRenderer(target);
-        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_FillRect(src, nullptr, 0xff336699u);
-        texture = SDL_CreateTextureFromSurface(renderer, src);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-        SDL_FreeSurface(src);
-    }
-    ~Floor() {
-        SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(target);
-    }
-    Floor(const Floor&) = delete;
-    Floor& operator=(const Floor&) = delete;
-    void frame() {
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderFlush(renderer);
-    }
-};
+using bench::Floor;
 
 // The window's own case: one software renderer kept across frames, cleared and drawn each frame, with no read
 // back of the pixels (renderOffscreen adds a converting copy of the whole target for its Pixmap).
