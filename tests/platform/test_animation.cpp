@@ -7,12 +7,13 @@
 
 #include "platform/RunLoop.h"
 #include "platform/View.h"
+#include "tests/support/PlatformExpect.h"
 
 using namespace platform;
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using expect::kPi;
 
 struct DidStop {
     std::string name;
@@ -43,15 +44,6 @@ protected:
     View::Ptr view;
     std::vector<DidStop> stops;
 };
-
-void expectNear(const AffineTransform& t, const AffineTransform& u, float tolerance = 1e-4f) {
-    EXPECT_NEAR(t.a, u.a, tolerance);
-    EXPECT_NEAR(t.b, u.b, tolerance);
-    EXPECT_NEAR(t.c, u.c, tolerance);
-    EXPECT_NEAR(t.d, u.d, tolerance);
-    EXPECT_NEAR(t.tx, u.tx, tolerance);
-    EXPECT_NEAR(t.ty, u.ty, tolerance);
-}
 
 }  // namespace
 
@@ -214,7 +206,7 @@ TEST_F(AnimationTest, TransformsGlideByTheirPartsTheShortWay) {
     view->setTransform(AffineTransform::makeRotation(-kPi + 0.2f));
     View::commitAnimations();
     loop().advanceTo(0.5);
-    expectNear(view->presentationTransform(), AffineTransform::makeRotation(kPi));
+    expect::near(view->presentationTransform(), AffineTransform::makeRotation(kPi), 1e-4f);
 
     // A mirrored figure turning its bow stays mirrored and of unit size all the way; the shift glides too.
     loop().advanceTo(2);
@@ -225,7 +217,7 @@ TEST_F(AnimationTest, TransformsGlideByTheirPartsTheShortWay) {
     view->setTransform(to);
     View::commitAnimations();
     loop().advanceTo(2.5);
-    expectNear(view->presentationTransform(), AffineTransform::makeTranslation(30, 5).scaled(-1, 1).rotated(0.4f));
+    expect::near(view->presentationTransform(), AffineTransform::makeTranslation(30, 5).scaled(-1, 1).rotated(0.4f), 1e-4f);
 
     // Scale glides by its factor, not by a blend of matrix entries through a flat view.
     loop().advanceTo(4);
@@ -234,7 +226,7 @@ TEST_F(AnimationTest, TransformsGlideByTheirPartsTheShortWay) {
     view->setTransform(AffineTransform::makeScale(3, 3).rotated(kPi / 2));
     View::commitAnimations();
     loop().advanceTo(4.5);
-    expectNear(view->presentationTransform(), AffineTransform::makeScale(2, 2).rotated(kPi / 4));
+    expect::near(view->presentationTransform(), AffineTransform::makeScale(2, 2).rotated(kPi / 4), 1e-4f);
 }
 
 TEST_F(AnimationTest, NothingIsCalledForADestroyedView) {

@@ -4,28 +4,11 @@
 #include <numbers>
 
 #include "platform/Geometry.h"
+#include "tests/support/PlatformExpect.h"
 
 using namespace platform;
 
-namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
-
-void expectNear(Point actual, Point expected, float tolerance = 1e-3f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-}
-
-void expectNear(const AffineTransform& t, const AffineTransform& u, float tolerance = 1e-5f) {
-    EXPECT_NEAR(t.a, u.a, tolerance);
-    EXPECT_NEAR(t.b, u.b, tolerance);
-    EXPECT_NEAR(t.c, u.c, tolerance);
-    EXPECT_NEAR(t.d, u.d, tolerance);
-    EXPECT_NEAR(t.tx, u.tx, tolerance);
-    EXPECT_NEAR(t.ty, u.ty, tolerance);
-}
-
-}  // namespace
+using expect::kPi;
 
 // The bow and the arms are placed with this chain: move to the shoulder, turn, then slide along the arm.
 TEST(AffineTransform, TranslateRotateTranslateAppliesTheLastStepFirst) {
@@ -44,7 +27,7 @@ TEST(AffineTransform, TranslateRotateTranslateAppliesTheLastStepFirst) {
         double x = c.p.x + c.k, y = c.p.y;
         Point expected{static_cast<float>(c.tx + x * std::cos(c.angle) - y * std::sin(c.angle)),
                        static_cast<float>(c.ty + x * std::sin(c.angle) + y * std::cos(c.angle))};
-        expectNear(t.apply(c.p), expected);
+        expect::near(t.apply(c.p), expected);
         // The free spellings build the same chain.
         EXPECT_EQ(translate(rotate(translate(AffineTransform::identity(), c.tx, c.ty), c.angle), c.k, 0), t);
     }
@@ -52,7 +35,7 @@ TEST(AffineTransform, TranslateRotateTranslateAppliesTheLastStepFirst) {
 
 TEST(AffineTransform, GrowingAngleTurnsClockwiseOnTheScreen) {
     // With y downward, a quarter turn takes the point to the right of the origin to the point below it.
-    expectNear(AffineTransform::makeRotation(kPi / 2).apply({1, 0}), {0, 1}, 1e-6f);
+    expect::near(AffineTransform::makeRotation(kPi / 2).apply({1, 0}), {0, 1}, 1e-6f);
     AffineTransform r = AffineTransform::makeRotation(0.4f);
     EXPECT_FLOAT_EQ(r.a, std::cos(0.4f));
     EXPECT_FLOAT_EQ(r.b, std::sin(0.4f));
@@ -77,8 +60,8 @@ TEST(AffineTransform, ConcatAppliesThisFirst) {
 
 TEST(AffineTransform, InvertedUndoesAndSingularGivesIdentity) {
     AffineTransform t = AffineTransform::makeTranslation(30, -12).rotated(0.7f).scaled(-2, 0.5f);
-    expectNear(t.concat(t.inverted()), AffineTransform::identity());
-    expectNear(t.inverted().apply(t.apply({5, 6})), {5, 6});
+    expect::near(t.concat(t.inverted()), AffineTransform::identity());
+    expect::near(t.inverted().apply(t.apply({5, 6})), {5, 6});
     EXPECT_TRUE(AffineTransform::makeScale(0, 3).inverted().isIdentity());
 }
 

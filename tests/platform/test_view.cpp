@@ -6,24 +6,13 @@
 #include "platform/Label.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
+#include "tests/support/PlatformExpect.h"
 
 using namespace platform;
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
-void expectNear(Point actual, Point expected, float tolerance = 1e-3f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-}
-
-void expectNear(const Rect& actual, const Rect& expected, float tolerance = 1e-3f) {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
-}
+using expect::kPi;
 
 class ViewTest : public testing::Test {
 protected:
@@ -51,17 +40,17 @@ TEST_F(ViewTest, FrameOfATransformedViewIsTheBoxAroundItsBounds) {
     // A figure struck while turned: its hit area is the box around the turned rectangle, about the same centre.
     auto v = View::create(Rect(190, 150, 80, 145));
     v->setTransform(AffineTransform::makeRotation(kPi / 2));
-    expectNear(v->frame(), Rect(230 - 72.5f, 222.5f - 40, 145, 80));
+    expect::near(v->frame(), Rect(230 - 72.5f, 222.5f - 40, 145, 80));
     EXPECT_EQ(v->center(), (Point{230, 222.5f}));
     EXPECT_EQ(v->bounds(), Rect(0, 0, 80, 145));
 
     v->setTransform(AffineTransform::makeRotation(kPi / 4));
     float side = (80 + 145) / std::sqrt(2.f);
-    expectNear(v->frame(), Rect(230 - side / 2, 222.5f - side / 2, side, side));
+    expect::near(v->frame(), Rect(230 - side / 2, 222.5f - side / 2, side, side));
 
     // Mirroring keeps the frame; a translation in the transform moves it.
     v->setTransform(AffineTransform::makeScale(-1, 1).translated(-7, 0));
-    expectNear(v->frame(), Rect(197, 150, 80, 145));
+    expect::near(v->frame(), Rect(197, 150, 80, 145));
 }
 
 TEST_F(ViewTest, PointsConvertThroughEveryTransformAndBack) {
@@ -81,21 +70,21 @@ TEST_F(ViewTest, PointsConvertThroughEveryTransformAndBack) {
     Point inFigure{30 + 5, 25 - 20};
     Point inWorld{2540 - (inFigure.x - 40), 150 + inFigure.y};
     Point onScreen{inWorld.x - 1000, inWorld.y - 50};
-    expectNear(arm->convertPointToView({0, 0}, figure.get()), inFigure);
-    expectNear(arm->convertPointToView({0, 0}, world.get()), inWorld);
-    expectNear(arm->convertPointToView({0, 0}, nullptr), onScreen);
-    expectNear(arm->convertPointFromView(onScreen, nullptr), {0, 0});
-    expectNear(arm->convertPointFromView(inWorld, world.get()), {0, 0});
+    expect::near(arm->convertPointToView({0, 0}, figure.get()), inFigure);
+    expect::near(arm->convertPointToView({0, 0}, world.get()), inWorld);
+    expect::near(arm->convertPointToView({0, 0}, nullptr), onScreen);
+    expect::near(arm->convertPointFromView(onScreen, nullptr), {0, 0});
+    expect::near(arm->convertPointFromView(inWorld, world.get()), {0, 0});
 
     // Between branches of the tree, and a round trip.
     auto sibling = View::create(Rect(3000, 100, 50, 50));
     world->addSubview(sibling);
     Point p = arm->convertPointToView({12, 3}, sibling.get());
-    expectNear(sibling->convertPointToView(p, arm.get()), {12, 3});
+    expect::near(sibling->convertPointToView(p, arm.get()), {12, 3});
 
     // The bounds origin scrolls the content: the children move the other way.
     world->setBounds(Rect(100, 0, 5000, 800));
-    expectNear(sibling->convertPointToView({0, 0}, nullptr), {3000 - 1000 - 100, 100 - 50});
+    expect::near(sibling->convertPointToView({0, 0}, nullptr), {3000 - 1000 - 100, 100 - 50});
 }
 
 TEST_F(ViewTest, SubviewsOwnershipAndOrder) {
