@@ -88,8 +88,8 @@ std::string usageText() {
            "  --fullscreen          fill the screen\n"
            "  --mute                play no sound\n"
            "  --data DIR            load pictures and sounds from DIR\n"
-           "  --help                print this help and exit\n"
-           "  --version             print the version and exit\n";
+           "  --help                print this help and exit (also -h)\n"
+           "  --version             print the version and exit (also -V)\n";
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -124,11 +124,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             return true;
         };
         std::string v;
-        if (arg == "--help" && !inlineValue) {
+        if ((arg == "--help" || arg == "-h") && !inlineValue) {
             result.exitStatus = 0;
             result.output = usageText();
             return result;
-        } else if (arg == "--version" && !inlineValue) {
+        } else if ((arg == "--version" || arg == "-V") && !inlineValue) {
             result.exitStatus = 0;
             result.output = std::string("kestrin ") + KESTRIN_VERSION + "\n";
             return result;
@@ -253,18 +253,33 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-std::string resourceFolder(const Options& options, const std::string& exeDir) {
-    std::error_code ec;
-    if (options.dataDir) return *options.dataDir;
-    if (std::filesystem::is_directory(KESTRIN_RESOURCE_DIR, ec)) return KESTRIN_RESOURCE_DIR;
-    if (std::filesystem::is_directory(KESTRIN_INSTALLED_RESOURCE_DIR, ec)) return KESTRIN_INSTALLED_RESOURCE_DIR;
-    return exeDir + "/../share/kestrin/resources";
+// The folders the pictures and sounds are looked for in, in order. First the installed copy: the install
+// layout puts it at a fixed path from the binary's own folder, so an installed game, wherever its prefix
+// was moved to, takes its own copy. Then the build tree's, so that a game run from the build needs no
+// install.
+std::vector<std::string> resourceFolderCandidates(const std::string& exeDir) {
+    std::vector<std::string> folders;
+    if (!exeDir.empty())
+        folders.push_back((std::filesystem::path(exeDir) / KESTRIN_RESOURCES_FROM_BINDIR).lexically_normal().string());
+    folders.push_back(KESTRIN_RESOURCE_DIR);
+    return folders;
 }
 
+// --data wins over both; otherwise the first candidate that is a folder, if any.
+std::optional<std::string> resourceFolder(const Options& options, const std::vector<std::string>& candidates) {
+    if (options.dataDir) return *options.dataDir;
+    std::error_code ec;
+    for (const std::string& folder : candidates)
+        if (std::filesystem::is_directory(folder, ec)) return folder;
+    return std::nullopt;
+}
+
+// The folder of the running binary, with every symbolic link resolved, so that a link to the game (in
+// ~/bin, say) still finds the resources of the prefix it was installed into. Empty when unknown.
 std::string executableDir() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return ".";
+    if (ec) return "";
     return exe.parent_path().string();
 }
 
@@ -715,15 +730,30 @@ int runApplication(const Options& options, const GameHooks& hooks) {
         }
         script = std::move(*parsed);
     }
-    std::string data = resourceFolder(options, executableDir());
+    const std::vector<std::string> candidates = resourceFolderCandidates(executableDir());
+    std::optional<std::string> data = resourceFolder(options, candidates);
+    if (!data) {
+        // An install that lost its resources: say where they were looked for, so that whoever installed the
+        // game can see what is missing. A player who started it from a menu has no terminal, so a window
+        // shows the same text too, if a display lets it.
+        std::string message = "The game's pictures and sounds were not found. Looked in:\n";
+        for (const std::string& folder : candidates) message += "  " + folder + "\n";
+        message += "Reinstall the game, or name the folder with --data DIR.";
+        std::fprintf(stderr, "kestrin: %s\n", message.c_str());
+        if (!options.headless) {
+            QuietStderr quiet;
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Kestrin", message.c_str(), nullptr);
+        }
+        return 1;
+    }
     {
         std::error_code ec;
-        if (options.dataDir && !std::filesystem::is_directory(data, ec)) {
-            std::fprintf(stderr, "kestrin: --data: '%s' is not a folder\n", data.c_str());
+        if (options.dataDir && !std::filesystem::is_directory(*data, ec)) {
+            std::fprintf(stderr, "kestrin: --data: '%s' is not a folder\n", data->c_str());
             return 2;
         }
     }
-    Bundle::setResourceDirectory(data);
+    Bundle::setResourceDirectory(*data);
 
     unsigned long long seed = options.seed       ? *options.seed
                               : script.seed      ? *script.seed

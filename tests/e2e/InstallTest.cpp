@@ -1,0 +1,281 @@
+// Installs this build into a scratch prefix, as a packager does (`cmake --install build --prefix P --strip`),
+// and checks what lands there: every file where the layout puts it, a desktop entry and metainfo that the
+// desktop's own validators accept and that agree with each other and with the icons, a stripped binary, and
+// a game that, started from the prefix, plays with the prefix's own pictures and sounds.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if !defined(KESTRIN_CMAKE_COMMAND) || !defined(KESTRIN_APP_ID)
+#error "CMakeLists.txt hands this file the install layout as compile definitions (set_property SOURCE ...)"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kAppId = KESTRIN_APP_ID;
+const int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The first capture group of `pattern` in `text`, or "<missing>".
+std::string match(const std::string& text, const std::string& pattern) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : "<missing>";
+}
+
+struct Surface {
+    explicit Surface(SDL_Surface* s) : s(s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr) {
+        if (s) SDL_FreeSurface(s);
+    }
+    ~Surface() {
+        if (s) SDL_FreeSurface(s);
+    }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    SDL_Color at(int x, int y) const {
+        const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+        return SDL_Color{p[0], p[1], p[2], p[3]};
+    }
+    SDL_Surface* s;
+};
+
+bool isMagenta(SDL_Color c) { return c.r > 240 && c.g < 16 && c.b > 240; }
+
+class Install : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kestrin-install-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch = pattern;
+        prefix = scratch / "prefix";
+        Outcome installed = shell(quoted(KESTRIN_CMAKE_COMMAND) + " --install " + quoted(KESTRIN_BUILD_DIR) +
+                                  " --prefix " + quoted(prefix.string()) + " --strip");
+        ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+        bin = prefix / KESTRIN_INSTALL_BINDIR / "kestrin";
+        data = prefix / KESTRIN_INSTALL_DATADIR;
+        resources = data / "kestrin" / "resources";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
+    }
+
+    // Runs a shell command in the scratch folder, its output caught in files there.
+    Outcome shell(const std::string& command) {
+        std::string cmd = "cd " + quoted(scratch.string()) + " && ( " + command +
+                          " ) >stdout.txt 2>stderr.txt </dev/null";
+        Outcome r;
+        int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readFile(scratch / "stdout.txt");
+        r.err = readFile(scratch / "stderr.txt");
+        return r;
+    }
+
+    // Plays a script headless with the given binary: into a two-player match, so that every sound is
+    // loaded, and a screenshot of the home screen at 1 pixel a point.
+    Outcome play(const fs::path& binary, const std::string& extra = "") {
+        std::ofstream(scratch / "play.txt") << "2.0 screenshot " << (scratch / "home.png").string() << "\n"
+                                            << "3.0 tap 240 128\n"
+                                            << "3.5 quit\n";
+        fs::remove(scratch / "home.png");
+        return shell("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + quoted(binary.string()) +
+                     " --headless --scale 1 --seed 7 --script play.txt " + extra);
+    }
+
+    // Makes the prefix's title picture a solid magenta block of the same sizes, so that a screenshot shows
+    // whose copy the game drew.
+    void paintPrefixTitleMagenta() {
+        for (const char* name : {"title.png", "title@2x.png", "title@3x.png"}) {
+            fs::path file = resources / "home_screen" / name;
+            Surface original(IMG_Load(file.string().c_str()));
+            ASSERT_NE(original.s, nullptr) << file;
+            SDL_Surface* block = SDL_CreateRGBSurfaceWithFormat(0, original.s->w, original.s->h, 32,
+                                                                SDL_PIXELFORMAT_RGBA32);
+            ASSERT_NE(block, nullptr);
+            SDL_FillRect(block, nullptr, SDL_MapRGBA(block->format, 255, 0, 255, 255));
+            ASSERT_EQ(IMG_SavePNG(block, file.string().c_str()), 0) << IMG_GetError();
+            SDL_FreeSurface(block);
+        }
+    }
+
+    // The colour at the middle of the title on the home screen's screenshot.
+    SDL_Color titleColour() {
+        Surface shot(IMG_Load((scratch / "home.png").string().c_str()));
+        if (!shot.s) return SDL_Color{0, 0, 0, 0};
+        return shot.at(240, 52);  // the title's frame is (142, 15, 196, 74)
+    }
+
+    fs::path scratch, prefix, bin, data, resources;
+};
+
+std::set<std::string> filesUnder(const fs::path& root) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), root).string());
+    return names;
+}
+
+TEST_F(Install, PutsEveryFileWhereTheLayoutSays) {
+    std::vector<fs::path> expected = {
+        data / "applications" / (kAppId + ".desktop"),
+        data / "metainfo" / (kAppId + ".metainfo.xml"),
+        prefix / KESTRIN_INSTALL_MANDIR / "man6" / "kestrin.6",
+        data / "icons" / "hicolor" / "scalable" / "apps" / (kAppId + ".svg"),
+    };
+    for (const fs::path& file : expected) EXPECT_TRUE(fs::is_regular_file(file)) << file;
+
+    ASSERT_TRUE(fs::is_regular_file(bin));
+    EXPECT_NE(fs::status(bin).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+    // Every size the hicolor theme is asked for, each PNG of the size its folder names.
+    for (int size : kIconSizes) {
+        std::string dim = std::to_string(size) + "x" + std::to_string(size);
+        fs::path icon = data / "icons" / "hicolor" / dim / "apps" / (kAppId + ".png");
+        Surface png(IMG_Load(icon.string().c_str()));
+        ASSERT_NE(png.s, nullptr) << icon;
+        EXPECT_EQ(png.s->w, size) << icon;
+        EXPECT_EQ(png.s->h, size) << icon;
+    }
+
+    // The resources come whole: every file of the build tree's folder, and nothing else.
+    EXPECT_EQ(filesUnder(resources), filesUnder(KESTRIN_RESOURCE_DIR));
+}
+
+TEST_F(Install, DesktopEntryAndMetainfoPassTheirValidators) {
+    const fs::path desktop = data / "applications" / (kAppId + ".desktop");
+    const fs::path metainfo = data / "metainfo" / (kAppId + ".metainfo.xml");
+    Outcome entry = shell("desktop-file-validate " + quoted(desktop.string()));
+    EXPECT_EQ(entry.status, 0) << entry.out << entry.err << "(scripts/setup installs desktop-file-utils)";
+    EXPECT_EQ(entry.out + entry.err, "") << "desktop-file-validate prints only what it objects to";
+    Outcome component = shell("appstreamcli validate --no-net " + quoted(metainfo.string()));
+    EXPECT_EQ(component.status, 0) << component.out << component.err << "(scripts/setup installs appstream)";
+}
+
+// The validators look at one file each; these are the ties between them that a rename breaks.
+TEST_F(Install, DesktopEntryMetainfoIconsAndManPageAgree) {
+    const std::string desktop = readFile(data / "applications" / (kAppId + ".desktop"));
+    const std::string metainfo = readFile(data / "metainfo" / (kAppId + ".metainfo.xml"));
+    const std::string man = readFile(prefix / KESTRIN_INSTALL_MANDIR / "man6" / "kestrin.6");
+
+    EXPECT_EQ(match(metainfo, "<id>([^<]*)</id>"), kAppId);
+    EXPECT_EQ(match(metainfo, "<launchable type=\"desktop-id\">([^<]*)</launchable>"), kAppId + ".desktop");
+    EXPECT_EQ(match(desktop, "\nIcon=([^\n]*)"), kAppId) << "the icons are installed under the id";
+    EXPECT_EQ(match(desktop, "\nExec=([^ \n]*)"), "kestrin");
+    EXPECT_EQ(match(metainfo, "<binary>([^<]*)</binary>"), "kestrin");
+
+    // This version's release is the newest one listed, and the man page is of this version and dated.
+    EXPECT_EQ(match(metainfo, "<release version=\"([^\"]*)\""), KESTRIN_VERSION);
+    EXPECT_EQ(match(man, "^\\.TH KESTRIN 6 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"Kestrin ([^\"]*)\""), KESTRIN_VERSION);
+    for (const char* section : {".SH FILES", ".SH ENVIRONMENT", ".SH KEYS"})
+        EXPECT_NE(man.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+
+    // Every screenshot has a caption, and its picture is one committed in packaging/screenshots.
+    std::regex shot("<screenshot[^>]*>\\s*<caption>[^<]+</caption>\\s*<image[^>]*>[^<]*/packaging/screenshots/"
+                    "([^<]+)</image>");
+    int shots = 0;
+    for (std::sregex_iterator it(metainfo.begin(), metainfo.end(), shot), end; it != end; ++it, ++shots)
+        EXPECT_TRUE(fs::is_regular_file(fs::path(KESTRIN_SOURCE_DIR) / "packaging" / "screenshots" / (*it)[1].str()))
+            << (*it)[1];
+    EXPECT_GE(shots, 1) << metainfo;
+}
+
+TEST_F(Install, StripsTheBinary) {
+    Outcome installed = shell("readelf -S " + quoted(bin.string()));
+    ASSERT_EQ(installed.status, 0) << installed.err;
+    EXPECT_EQ(installed.out.find(".debug_info"), std::string::npos);
+    EXPECT_EQ(installed.out.find(".symtab"), std::string::npos);
+    // The build's own binary carries both, so their absence above is the strip's doing.
+    Outcome built = shell("readelf -S " + quoted(KESTRIN_BINARY));
+    EXPECT_NE(built.out.find(".symtab"), std::string::npos);
+}
+
+TEST_F(Install, TheInstalledGamePlaysWithThePrefixResources) {
+    paintPrefixTitleMagenta();
+    // A link to the game elsewhere (as in ~/bin) leads to the prefix it points into.
+    fs::create_directories(scratch / "elsewhere");
+    fs::create_symlink(bin, scratch / "elsewhere" / "kestrin");
+
+    for (const fs::path& binary : {bin, scratch / "elsewhere" / "kestrin"}) {
+        Outcome r = play(binary);
+        ASSERT_EQ(r.status, 0) << binary << "\n" << r.err;
+        EXPECT_TRUE(isMagenta(titleColour())) << binary << ": the home screen drew another copy's title";
+        std::istringstream lines(r.err);
+        int sounds = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("sound file path: ", 0) != 0) continue;
+            ++sounds;
+            EXPECT_EQ(line.rfind("sound file path: " + resources.string() + "/", 0), 0u) << binary << ": " << line;
+        }
+        EXPECT_GT(sounds, 0) << binary << "\n" << r.err;
+    }
+
+    // --data wins over the prefix.
+    Outcome own = play(bin, "--data " + quoted(KESTRIN_RESOURCE_DIR));
+    ASSERT_EQ(own.status, 0) << own.err;
+    EXPECT_FALSE(isMagenta(titleColour()));
+    EXPECT_NE(own.err.find(std::string("sound file path: ") + KESTRIN_RESOURCE_DIR + "/"), std::string::npos)
+        << own.err;
+}
+
+// With neither the prefix's resources nor the build tree's, the game says where it looked and stops. The
+// build tree is hidden by an empty file system mounted over the source folder, in a mount namespace of
+// the test's own, so nothing outside the test sees it.
+TEST_F(Install, WithNoResourcesAnywhereItNamesTheFoldersItLookedInAndExitsWithOne) {
+    const fs::path source = fs::path(KESTRIN_RESOURCE_DIR).parent_path();
+    if (fs::weakly_canonical(scratch).string().rfind(fs::weakly_canonical(source).string() + "/", 0) == 0)
+        GTEST_SKIP() << "the scratch folder lies inside the source tree, which the test hides";
+    if (shell("unshare -rm true").status != 0)
+        GTEST_SKIP() << "cannot make a private mount namespace here (unshare -rm), so the build tree's "
+                        "resources cannot be hidden";
+
+    // A packager's layout with the resources left out: the binary in games/, nothing in share/.
+    fs::create_directories(scratch / "bare" / "games");
+    fs::copy_file(bin, scratch / "bare" / "games" / "kestrin");
+    fs::permissions(scratch / "bare" / "games" / "kestrin", fs::perms::owner_all);
+
+    Outcome r = shell("unshare -rm sh -c " +
+                      quoted("mount -t tmpfs none " + quoted(source.string()) + " && SDL_VIDEODRIVER=dummy "
+                             "SDL_AUDIODRIVER=dummy exec " + quoted((scratch / "bare" / "games" / "kestrin").string()) +
+                             " --headless"));
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string installedPlace =
+        (scratch / "bare" / "games" / KESTRIN_RESOURCES_FROM_BINDIR).lexically_normal().string();
+    EXPECT_NE(r.err.find("  " + installedPlace + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("  ") + KESTRIN_RESOURCE_DIR + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--data"), std::string::npos) << "the way out is named: " << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
