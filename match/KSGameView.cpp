@@ -25,6 +25,31 @@ std::weak_ptr<KSGameView> currentGame_;
 // 2^-31, which turns a draw of platform::random() into a fraction in [0, 1).
 constexpr float kRandomScale = 4.656612873077393e-10f;
 
+// The farthest the camera can show to the right. The longest flight is a full-power arrow (450) loosed up and
+// to the right, about 44 degrees above level, by the blue figure at the rightmost place addPlayer can give it,
+// x 3520: it is followed as far as x 7274 before it rests, and with that point at the screen's centre the view
+// ends 240 further on. (To the left, red's full-power arrow from x 190 is followed no further than x -3526, so the
+// view never passes x -3766, well inside the tiles; up and down, the camera's height limit and the ground line
+// keep the view inside the sky and ground strips.)
+constexpr double kFarthestViewRight = 7514;
+
+// Carries a strip's landscape on to the right of its last tile with copies of that tile, every 959 points as the
+// tiles are, until the farthest view is covered. The tiles are drawn to repeat at that step, so the joins show no
+// seam, and the copies share the tile's picture, so they cost no memory; off screen they are skipped. The copies
+// hang under the tile before the last, which puts them behind the last tile: the point where it overlaps the
+// first copy keeps showing the last tile, as it did when nothing lay beyond it.
+void extendBackdrop(View& strip) {
+    const auto& tiles = strip.subviews();
+    View& holder = *tiles[tiles.size() - 2];
+    const auto& last = static_cast<const ImageView&>(*tiles.back());
+    const Rect frame = last.frame();
+    for (int k = 1; frame.maxX() + (k - 1) * 959.0 < kFarthestViewRight; ++k) {
+        auto tile = ImageView::create(last.image());
+        tile->setFrame(Rect(static_cast<float>((k + 1) * 959.0), 0, frame.width(), frame.height()));
+        holder.addSubview(tile);
+    }
+}
+
 void styleLabel(Label& label, float size) {
     label.setFont("Marker Felt", size);
     label.setShadowColor(Color::white());
@@ -151,8 +176,8 @@ void KSGameView::load() {
     styleLabel(*powerLabel_, 12);
     ground_->setBackgroundColor(Color::clear());
 
-    // Thirteen tiles, each overlapping the next by a point, reach well past both ends of the field so that a
-    // camera beyond them still shows backdrop.
+    // Thirteen tiles, each overlapping the next by a point, reach past both ends of the field; the last of each
+    // strip then carries the landscape on as far to the right as a full-power shot can take the camera.
     for (int i = -6; i <= 6; ++i) {
         const float x = static_cast<float>(i * 959.0);
         auto skyTile = ImageView::create("background.jpg");
@@ -162,6 +187,8 @@ void KSGameView::load() {
         groundTile->setFrame(Rect(x, 0, 960, 305));
         ground_->addSubview(groundTile);
     }
+    extendBackdrop(*sky_);
+    extendBackdrop(*ground_);
 
     startLineNubView_->setHidden(true);
     lineView_->setHidden(true);
