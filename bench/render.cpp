@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "platform/Image.h"
+#include "platform/ImageView.h"
 #include "platform/Label.h"
-#include "platform/RendererInternal.h"
+#include "platform/internal/OffscreenRenderer.h"
+#include "platform/internal/PicturePreparation.h"
+#include "platform/Pixmap.h"
 #include "platform/Window.h"
 
 using namespace platform;

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "platform/RendererInternal.h"
+#include "platform/Pixmap.h"
+#include "platform/internal/OffscreenRenderer.h"
+#include "platform/internal/SceneRenderer.h"
 
 using platform::Point;
 using platform::Rect;

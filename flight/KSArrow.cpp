@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/Support.h"
+#include "platform/Log.h"
 #include "player/KSPlayer.h"
 #include "sound/KSSoundManager.h"
 
@@ -194,7 +194,6 @@ void KSArrow::updatePosition(Timer&) {
     View::beginAnimations("arrow");
     setTransform(AffineTransform::identity().translated(position_.x, position_.y).rotated(heading(velocity_)));
     View::commitAnimations();
-    setNeedsDisplay();
 
     // Only the newest arrow steers the camera.
     if (flyId_ == static_cast<int>(flyCount()) && match_.followArrowAtLocation)

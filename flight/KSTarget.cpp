@@ -1,6 +1,6 @@
 #include "flight/KSTarget.h"
 
-#include "platform/Image.h"
+#include "platform/ImageView.h"
 #include "sound/KSSoundManager.h"
 
 using platform::Rect;

@@ -7,7 +7,7 @@
 #include "flight/KSTarget.h"
 #include "overlay/KSOptionsScreen.h"
 #include "player/KSPlayer.h"
-#include "platform/Support.h"
+#include "platform/Random.h"
 #include "sound/KSSoundManager.h"
 
 using platform::AffineTransform;
@@ -91,7 +91,6 @@ std::string KSGameView::mode() const {
 
 void KSGameView::load() {
     currentGame_ = self();
-    setExclusiveTouch(true);
     becomeFirstResponder();
     setFrame(Rect(0, 0, 480, 320));
     setBackgroundColor(Color::white());

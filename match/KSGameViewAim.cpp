@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "match/KSGameView.h"
-#include "platform/Support.h"
+#include "platform/Format.h"
 #include "player/KSPlayer.h"
 
 using platform::AffineTransform;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "match/KSGameView.h"
-#include "platform/Support.h"
+#include "platform/Log.h"
 #include "player/KSPlayer.h"
 
 using platform::ImageView;

@@ -4,7 +4,7 @@
 #include "flight/KSArrow.h"
 #include "match/KSGameView.h"
 #include "overlay/KSOptionsScreen.h"
-#include "platform/Support.h"
+#include "platform/Format.h"
 #include "player/KSPlayer.h"
 #include "shell/KSHomeScreen.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "match/KSGameView.h"
-#include "platform/Support.h"
+#include "platform/Log.h"
 #include "player/KSPlayer.h"
 #include "shell/KSHomeScreen.h"
 #include "sound/KSSoundManager.h"

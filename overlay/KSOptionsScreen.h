@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Image.h"
+#include "platform/ImageView.h"
 #include "platform/View.h"
 
 // The options overlay of a match: the effects volume (slider and on/off tick), bow or crossbow and the colour of

@@ -3,15 +3,11 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+#include "platform/Audio.h"
 
-// Opens the sound device once. With mute (also --headless) or when no device opens, sound goes to SDL's silent
-// dummy driver: players are still made and answer, silently, and one log line says there is no sound.
-namespace Audio {
-void init(bool mute);
-void shutdown();
-bool isSilent();
-}  // namespace Audio
+struct Mix_Chunk;
+
+namespace platform {
 
 // One sound on its own mixer channel.
 class AudioPlayer {
@@ -35,11 +31,12 @@ public:
     int playCount() const { return playCount_; }
     float lastPlayVolume() const { return lastPlayVolume_; }
 
-    AudioPlayer(std::string path, void* chunk, double duration);
+    // Takes over a decoded sound.
+    AudioPlayer(std::string path, Mix_Chunk* chunk, double duration);
 
 private:
     std::string path_;
-    void* chunk_ = nullptr;
+    Mix_Chunk* chunk_ = nullptr;
     int channel_ = -1;
     double duration_ = 0;
     float volume_ = 1;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "platform/Geometry.h"
-#include "platform/View.h"
+
+struct SDL_Surface;
 
 namespace platform {
 
@@ -21,7 +21,6 @@ public:
 
     // The scale whose pictures are preferred (1, 2 or 3); changing it empties the cache.
     static void setPreferredScale(int scale);
-    static int preferredScale();
     static void clearCache();
 
     ~Image();
@@ -31,26 +30,25 @@ public:
     int pixelHeight() const { return pixelHeight_; }
     const std::string& path() const { return path_; }
 
-    // The decoded pixels (an SDL surface, premultiplied or bordered as the renderer needs), opaque to game code.
-    void* surface() const { return variants_[static_cast<size_t>(scale_)].surface; }
-
     // The pixels to draw on an output of `scale` pixels per point (1, 2 or 3): the sharpest file of this picture
     // not above that scale, else the nearest sharper one, else the file it was loaded from. A file is decoded on
     // first use and kept with the picture.
     struct Pixels {
-        void* surface = nullptr;
+        SDL_Surface* surface = nullptr;  // bordered as the renderer needs (platform/internal/PicturePreparation.h)
         int width = 0;   // pixels, without the renderer's border
         int height = 0;
         int scale = 1;   // the file's own scale
     };
     Pixels pixelsForScale(int scale) const;
 
-    Image(std::string path, void* surface, int pixelWidth, int pixelHeight, int scale);
+    // A picture made in memory (tests and benchmarks): it takes over a surface already prepared for the
+    // renderer, or none for a picture that only has a size.
+    Image(std::string path, SDL_Surface* surface, int pixelWidth, int pixelHeight, int scale);
 
 private:
     // One file of the picture ("name.png", "name@2x.png", "name@3x.png"), by its scale.
     struct Variant {
-        void* surface = nullptr;
+        SDL_Surface* surface = nullptr;
         int width = 0;
         int height = 0;
         bool tried = false;
@@ -67,26 +65,6 @@ private:
     int pixelHeight_ = 0;
     int scale_ = 1;
     Size size_;
-};
-
-// Shows a picture stretched to its frame. Created from a picture it takes the picture's own size at (0, 0).
-class ImageView : public View {
-public:
-    // From a resource path: a missing picture gives an empty image view (0, 0, 0, 0) and one log line.
-    static std::shared_ptr<ImageView> create(const std::string& path);
-    static std::shared_ptr<ImageView> create(std::shared_ptr<Image> image);
-    // No picture: an empty view. (A bare nullptr would otherwise match both forms above.)
-    static std::shared_ptr<ImageView> create(std::nullptr_t);
-
-    explicit ImageView(std::shared_ptr<Image> image);
-    const std::shared_ptr<Image>& image() const { return image_; }
-    // Keeps the frame and stretches the new picture to it.
-    void setImage(std::shared_ptr<Image> image);
-    void setImage(const std::string& path);
-    void setImage(std::nullptr_t);
-
-private:
-    std::shared_ptr<Image> image_;
 };
 
 }  // namespace platform

@@ -1,4 +1,6 @@
-#include "platform/Image.h"
+#include "platform/ImageView.h"
+
+#include "platform/internal/QuadSink.h"
 
 namespace platform {
 
@@ -16,13 +18,15 @@ std::shared_ptr<ImageView> ImageView::create(std::nullptr_t) { return create(std
 ImageView::ImageView(std::shared_ptr<Image> image)
     : View(image ? Rect(Point{0, 0}, image->size()) : Rect()), image_(std::move(image)) {}
 
-void ImageView::setImage(std::shared_ptr<Image> image) {
-    image_ = std::move(image);
-    setNeedsDisplay();
-}
+void ImageView::setImage(std::shared_ptr<Image> image) { image_ = std::move(image); }
 
 void ImageView::setImage(std::nullptr_t) { setImage(std::shared_ptr<Image>()); }
 
 void ImageView::setImage(const std::string& path) { setImage(Image::named(path)); }
+
+void ImageView::emitQuads(render::QuadSink& sink, const AffineTransform& toPixels, const Rect& bounds,
+                          float alpha) const {
+    if (image_) sink.picture(*this, image_, toPixels, bounds.standardized(), alpha);
+}
 
 }  // namespace platform

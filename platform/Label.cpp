@@ -1,40 +1,31 @@
 #include "platform/Label.h"
 
+#include "platform/internal/QuadSink.h"
+
 namespace platform {
 
 std::shared_ptr<Label> Label::create(Rect frame) { return std::make_shared<Label>(frame); }
 
 Label::Label(Rect frame) : View(frame) {}
 
-void Label::setText(const std::string& text) {
-    text_ = text;
-    setNeedsDisplay();
-}
+void Label::setText(const std::string& text) { text_ = text; }
 
 void Label::setFont(const std::string& family, float size) {
     fontFamily_ = family;
     fontSize_ = size;
-    setNeedsDisplay();
 }
 
-void Label::setTextAlignment(TextAlignment a) {
-    alignment_ = a;
-    setNeedsDisplay();
-}
+void Label::setTextAlignment(TextAlignment a) { alignment_ = a; }
 
-void Label::setTextColor(Color c) {
-    textColor_ = c;
-    setNeedsDisplay();
-}
+void Label::setTextColor(Color c) { textColor_ = c; }
 
-void Label::setShadowColor(Color c) {
-    shadowColor_ = c;
-    setNeedsDisplay();
-}
+void Label::setShadowColor(Color c) { shadowColor_ = c; }
 
-void Label::setShadowOffset(Size s) {
-    shadowOffset_ = s;
-    setNeedsDisplay();
+void Label::setShadowOffset(Size s) { shadowOffset_ = s; }
+
+void Label::emitQuads(render::QuadSink& sink, const AffineTransform& toPixels, const Rect& bounds,
+                      float alpha) const {
+    sink.text(*this, toPixels, bounds, alpha);
 }
 
 }  // namespace platform

@@ -29,6 +29,9 @@ public:
     Size shadowOffset() const { return shadowOffset_; }
     void setShadowOffset(Size s);
 
+    void emitQuads(render::QuadSink& sink, const AffineTransform& toPixels, const Rect& bounds,
+                   float alpha) const override;
+
 private:
     std::string text_;
     std::string fontFamily_ = "Helvetica";

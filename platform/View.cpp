@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Animation.h"
+#include "platform/internal/Animation.h"
 #include "platform/RunLoop.h"
 
 namespace platform {
@@ -13,25 +13,15 @@ double now() { return RunLoop::main().now(); }
 
 }  // namespace
 
-Point Touch::locationInView(const View* view) const {
-    return view ? view->convertPointFromView(screen_, nullptr) : screen_;
-}
-
-Point Touch::previousLocationInView(const View* view) const {
-    return view ? view->convertPointFromView(previous_, nullptr) : previous_;
-}
-
 View::Ptr View::create(Rect frame) { return std::make_shared<View>(frame); }
 
 View::View(Rect frame) : bounds_(0, 0, frame.size.width, frame.size.height), center_(frame.center()) {
     exactFrame_ = frame;
-    setNeedsDisplayGlobal();
 }
 
 View::~View() {
     // Children that outlive their parent (a test may hold one) must not point back at it.
     for (auto& child : subviews_) child->superview_ = nullptr;
-    setNeedsDisplayGlobal();
 }
 
 View::Tracks& View::ensureTracks() {
@@ -61,7 +51,6 @@ void View::setFrame(const Rect& frame) {
         animation::change(tracks.center, screenCenter, newCenter, now());
         animation::change(tracks.bounds, screenBounds, newBounds, now());
     }
-    setNeedsDisplayGlobal();
 }
 
 void View::setBounds(const Rect& bounds) {
@@ -69,7 +58,6 @@ void View::setBounds(const Rect& bounds) {
     if (bounds.size != bounds_.size) exactFrame_.reset();
     bounds_ = bounds;
     if (tracks_ || isInsideAnimationBlock()) animation::change(ensureTracks().bounds, screen, bounds, now());
-    setNeedsDisplayGlobal();
 }
 
 void View::setCenter(Point center) {
@@ -77,7 +65,6 @@ void View::setCenter(Point center) {
     center_ = center;
     exactFrame_.reset();
     if (tracks_ || isInsideAnimationBlock()) animation::change(ensureTracks().center, screen, center, now());
-    setNeedsDisplayGlobal();
 }
 
 void View::setTransform(const AffineTransform& t) {
@@ -85,24 +72,20 @@ void View::setTransform(const AffineTransform& t) {
     if (!(t == transform_)) exactFrame_.reset();
     transform_ = t;
     if (tracks_ || isInsideAnimationBlock()) animation::change(ensureTracks().transform, screen, t, now());
-    setNeedsDisplayGlobal();
 }
 
 void View::setAlpha(float alpha) {
     float screen = presentationAlpha();
     alpha_ = alpha;
     if (tracks_ || isInsideAnimationBlock()) animation::change(ensureTracks().alpha, screen, alpha, now());
-    setNeedsDisplayGlobal();
 }
 
 void View::setHidden(bool hidden) {
     hidden_ = hidden;
-    setNeedsDisplayGlobal();
 }
 
 void View::setBackgroundColor(Color c) {
     background_ = c;
-    setNeedsDisplayGlobal();
 }
 
 Point View::presentationCenter() const {
@@ -143,14 +126,12 @@ void View::insertSubview(const Ptr& childRef, size_t index) {
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), child);
     child->superview_ = this;
-    setNeedsDisplayGlobal();
 }
 
 void View::removeFromSuperview() {
     View* parent = superview_;
     if (!parent) return;
     superview_ = nullptr;
-    setNeedsDisplayGlobal();
     auto& list = parent->subviews_;
     auto it = std::find_if(list.begin(), list.end(), [this](const Ptr& p) { return p.get() == this; });
     if (it == list.end()) return;
@@ -227,6 +208,8 @@ View* View::hitTest(Point p) {
 
 bool View::pointInside(Point p) const { return rectContainsPoint(bounds_, p); }
 
+void View::emitQuads(render::QuadSink&, const AffineTransform&, const Rect&, float) const {}
+
 void View::touchesBegan(const TouchSet& touches) {
     if (superview_) superview_->touchesBegan(touches);
 }
@@ -242,5 +225,36 @@ void View::touchesEnded(const TouchSet& touches) {
 void View::touchesCancelled(const TouchSet& touches) {
     if (superview_) superview_->touchesCancelled(touches);
 }
+
+View::Tracks::~Tracks() {
+    if (center) animation::release(center->group, false);
+    if (bounds) animation::release(bounds->group, false);
+    if (transform) animation::release(transform->group, false);
+    if (alpha) animation::release(alpha->group, false);
+}
+
+void View::beginAnimations(const std::string& name, void* context) { animation::openBlock(name, context); }
+
+void View::setAnimationDuration(double seconds) {
+    if (auto block = animation::currentBlock()) block->duration = std::max(0.0, seconds);
+}
+
+void View::setAnimationDelay(double seconds) {
+    if (auto block = animation::currentBlock()) block->delay = std::max(0.0, seconds);
+}
+
+void View::setAnimationDelegate(std::weak_ptr<const void> delegate, AnimationDidStop didStop) {
+    auto block = animation::currentBlock();
+    if (!block) return;
+    // An empty weak pointer (no owner at all) differs from an expired one: it names no object that can die.
+    static const std::weak_ptr<const void> none;
+    block->hasDelegateOwner = delegate.owner_before(none) || none.owner_before(delegate);
+    block->delegate = std::move(delegate);
+    block->didStop = std::move(didStop);
+}
+
+void View::commitAnimations() { animation::commitBlock(); }
+
+bool View::isInsideAnimationBlock() { return animation::currentBlock() != nullptr; }
 
 }  // namespace platform

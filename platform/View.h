@@ -6,47 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/Color.h"
 #include "platform/Geometry.h"
+#include "platform/Touch.h"
 
 namespace platform {
-
-struct Color {
-    float r = 0, g = 0, b = 0, a = 0;
-    static Color clear() { return {0, 0, 0, 0}; }
-    static Color white() { return {1, 1, 1, 1}; }
-    static Color black() { return {0, 0, 0, 1}; }
-    bool operator==(const Color&) const = default;
-};
-
-class View;
-
-// One finger or the mouse. Locations are kept in screen points (the window's 480 × 320 space) and converted
-// into any view through the transforms of the tree.
-class Touch {
-public:
-    Touch(Point screen, Point previousScreen) : screen_(screen), previous_(previousScreen) {}
-    Point locationInView(const View* view) const;
-    Point previousLocationInView(const View* view) const;
-    Point screenLocation() const { return screen_; }
-    Point previousScreenLocation() const { return previous_; }
-
-private:
-    Point screen_;
-    Point previous_;
-};
-
-// The set of changed touches of one event. There is only ever one touch in it; anyObject() picks it.
-struct TouchSet {
-    std::vector<Touch> touches;
-    const Touch& anyObject() const { return touches.front(); }
-    bool empty() const { return touches.empty(); }
-};
 
 // Called when an animation block ends: the block's name, whether it ran to its end (false when a later change
 // replaced it), and its context.
 using AnimationDidStop = std::function<void(const std::string& name, bool finished, void* context)>;
 
-struct AnimationGroup;
+namespace render {
+class QuadSink;
+}
 
 // A rectangle of the screen with a transform, alpha, hidden flag, background colour and children drawn back to
 // front. Like the phone toolkit it mirrors: the transform acts about the centre; the frame of a transformed view
@@ -79,9 +51,6 @@ public:
     void setHidden(bool hidden);
     Color backgroundColor() const { return background_; }
     void setBackgroundColor(Color c);
-    bool isExclusiveTouch() const { return exclusiveTouch_; }
-    void setExclusiveTouch(bool e) { exclusiveTouch_ = e; }
-    bool isUserInteractionEnabled() const { return userInteraction_; }
     void setUserInteractionEnabled(bool e) { userInteraction_ = e; }
 
     // Values on screen at the run loop's current time.
@@ -129,13 +98,13 @@ public:
     static void commitAnimations();
     static bool isInsideAnimationBlock();
 
-    // Set whenever anything that is drawn changes; the window redraws only then (or while animations run).
-    static bool needsDisplay();
-    static void clearNeedsDisplay();
-    static void setNeedsDisplayGlobal();
-    void setNeedsDisplay() { setNeedsDisplayGlobal(); }
+    // Hands what this view itself shows, besides its background colour, to the renderer: `toPixels` maps the
+    // view's own points to pixels, `bounds` and `alpha` are the values on screen. Views that draw nothing of their
+    // own (the default) add nothing; pictures and labels override it.
+    virtual void emitQuads(render::QuadSink& sink, const AffineTransform& toPixels, const Rect& bounds,
+                           float alpha) const;
 
-    // Animation state of the four animatable properties (platform/Animation.h).
+    // Animation state of the four animatable properties (platform/internal/Animation.h).
     struct Tracks;
 
 protected:
@@ -145,7 +114,6 @@ protected:
     float alpha_ = 1;
     bool hidden_ = false;
     Color background_ = Color::clear();
-    bool exclusiveTouch_ = false;
     bool userInteraction_ = true;
     std::vector<Ptr> subviews_;
     View* superview_ = nullptr;
@@ -163,11 +131,5 @@ private:
     // set rather than a value rebuilt from the centre with rounding.
     std::optional<Rect> exactFrame_;
 };
-
-// Makes a view of any View subclass, for classes constructed with a frame.
-template <class T, class... Args>
-std::shared_ptr<T> makeView(Args&&... args) {
-    return std::make_shared<T>(std::forward<Args>(args)...);
-}
 
 }  // namespace platform

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "platform/View.h"
 
@@ -19,8 +16,6 @@ public:
     static std::shared_ptr<Window> create();
     Window();
 
-    void makeKeyWindow() {}
-
     // Pointer input in screen points. A touch goes to the view hit when it began (the deepest visible view
     // under it) for its whole life; a second touch while one is down is ignored, and a move or an end without
     // a beginning is dropped.
@@ -35,19 +30,5 @@ private:
     View* tracking_ = nullptr;
     Point last_;
 };
-
-// Pixels of an offscreen render: RGBA, 8 bits a channel, row by row from the top left.
-struct Pixmap {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;  // 0xRRGGBBAA
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    bool savePNG(const std::string& path) const;
-};
-
-// Draws a tree with the values on screen: textured quads with full affine transforms and alpha, background
-// colours and labels. Views wholly off screen are skipped.
-// The offscreen form, for screenshots, tests and headless runs, at a whole-number scale (480·s × 320·s pixels).
-Pixmap renderOffscreen(const View& root, int scale);
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "flight/KSMatchLink.h"
-#include "platform/Support.h"
+#include "platform/Format.h"
 #include "sound/KSSoundManager.h"
 
 using platform::AffineTransform;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "flight/KSHitTarget.h"
-#include "platform/Image.h"
+#include "platform/ImageView.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
 

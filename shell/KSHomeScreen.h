@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Image.h"
+#include "platform/ImageView.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
 

@@ -25,7 +25,6 @@ void KestrinAppDelegate::applicationDidFinishLaunching() {
     if (viewController_) viewController_->setView(rootView_);
     if (window_) {
         window_->addSubview(rootView_);
-        window_->makeKeyWindow();
         window_->setHidden(false);
     }
 }

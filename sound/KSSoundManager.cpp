@@ -1,7 +1,8 @@
 #include "sound/KSSoundManager.h"
 
 #include "overlay/KSOptionsScreen.h"
-#include "platform/Support.h"
+#include "platform/Log.h"
+#include "platform/Bundle.h"
 
 namespace {
 

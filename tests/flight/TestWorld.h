@@ -14,7 +14,8 @@
 #include "platform/AudioPlayer.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
-#include "platform/Support.h"
+#include "platform/Log.h"
+#include "platform/Bundle.h"
 #include "player/KSPlayer.h"
 #include "sound/KSSoundManager.h"
 

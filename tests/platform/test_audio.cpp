@@ -13,7 +13,7 @@
 
 #include "platform/AudioPlayer.h"
 #include "platform/RunLoop.h"
-#include "platform/Support.h"
+#include "platform/Log.h"
 
 using namespace platform;
 

@@ -12,9 +12,10 @@
 #include <sstream>
 
 #include "platform/App.h"
-#include "platform/Image.h"
+#include "platform/ImageView.h"
 #include "platform/RunLoop.h"
-#include "platform/Support.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
 #include "platform/Window.h"
 
 using namespace platform;

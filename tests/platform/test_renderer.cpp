@@ -10,11 +10,13 @@
 #include <functional>
 #include <numbers>
 
-#include "platform/Image.h"
+#include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/RendererInternal.h"
 #include "platform/RunLoop.h"
-#include "platform/Support.h"
+#include "platform/Log.h"
+#include "platform/Bundle.h"
+#include "platform/Pixmap.h"
 #include "platform/Window.h"
 
 using namespace platform;

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/Support.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Bundle.h"
 
 using namespace platform;
 

@@ -2,7 +2,7 @@
 
 #include <numbers>
 
-#include "platform/Image.h"
+#include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"

@@ -12,7 +12,8 @@
 #include "overlay/KSOptionsScreen.h"
 #include "platform/AudioPlayer.h"
 #include "platform/RunLoop.h"
-#include "platform/Support.h"
+#include "platform/Log.h"
+#include "platform/Bundle.h"
 #include "sound/KSSoundManager.h"
 
 namespace fs = std::filesystem;

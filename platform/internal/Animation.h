@@ -1,7 +1,7 @@
 #pragma once
 
-// The animation engine behind View's animation blocks. Only platform/ uses this header; game code opens blocks
-// through View::beginAnimations and friends.
+// The animation engine behind View's animation blocks. Game code opens blocks through View::beginAnimations and
+// friends.
 
 #include <memory>
 #include <optional>
@@ -101,8 +101,13 @@ void groupEnded(const std::shared_ptr<AnimationGroup>& group);
 // Forgets the open blocks (the run loop was reset).
 void resetBlocks();
 
-// Blocks committed and not yet ended.
-int pendingGroups();
+// Whether any committed block has not yet ended: while one has, the window draws frame after frame.
+bool anyRunning();
+
+// Opens a block inside the current one (View::beginAnimations), and commits the innermost open block: its
+// tracks start gliding now, or after its delay (View::commitAnimations).
+void openBlock(const std::string& name, void* context);
+void commitBlock();
 
 }  // namespace animation
 

@@ -1,6 +1,5 @@
-// Label text: fonts found by family name through fontconfig, rasterised with SDL_ttf.
+#include "platform/internal/TextRasteriser.h"
 
-#include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
@@ -8,9 +7,10 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
-#include "platform/RendererInternal.h"
+#include "platform/internal/PicturePreparation.h"
 
 namespace platform::render {
 

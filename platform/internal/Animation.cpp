@@ -1,4 +1,4 @@
-#include "platform/Animation.h"
+#include "platform/internal/Animation.h"
 
 #include <cmath>
 #include <numbers>
@@ -13,7 +13,6 @@ namespace {
 struct Engine {
     std::vector<std::shared_ptr<AnimationGroup>> open;  // the open blocks, innermost last
     int pending = 0;                                    // committed blocks whose did-stop has not come
-    bool needsDisplay = true;                           // the first frame is always drawn
 };
 
 Engine& engine() {
@@ -138,7 +137,6 @@ void groupEnded(const std::shared_ptr<AnimationGroup>& group) {
     if (group->fired) return;
     group->fired = true;
     --engine().pending;
-    engine().needsDisplay = true;
     AnimationDidStop didStop = std::move(group->didStop);
     group->didStop = nullptr;
     if (!didStop) return;
@@ -154,46 +152,18 @@ void resetBlocks() {
     for (auto& group : engine().open) group->fired = true;
     engine().open.clear();
     engine().pending = 0;
-    engine().needsDisplay = true;
 }
 
-int pendingGroups() { return engine().pending; }
+bool anyRunning() { return engine().pending > 0; }
 
-}  // namespace animation
-
-View::Tracks::~Tracks() {
-    if (center) animation::release(center->group, false);
-    if (bounds) animation::release(bounds->group, false);
-    if (transform) animation::release(transform->group, false);
-    if (alpha) animation::release(alpha->group, false);
-}
-
-void View::beginAnimations(const std::string& name, void* context) {
+void openBlock(const std::string& name, void* context) {
     auto group = std::make_shared<AnimationGroup>();
     group->name = name;
     group->context = context;
     engine().open.push_back(std::move(group));
 }
 
-void View::setAnimationDuration(double seconds) {
-    if (auto block = animation::currentBlock()) block->duration = std::max(0.0, seconds);
-}
-
-void View::setAnimationDelay(double seconds) {
-    if (auto block = animation::currentBlock()) block->delay = std::max(0.0, seconds);
-}
-
-void View::setAnimationDelegate(std::weak_ptr<const void> delegate, AnimationDidStop didStop) {
-    auto block = animation::currentBlock();
-    if (!block) return;
-    // An empty weak pointer (no owner at all) differs from an expired one: it names no object that can die.
-    static const std::weak_ptr<const void> none;
-    block->hasDelegateOwner = delegate.owner_before(none) || none.owner_before(delegate);
-    block->delegate = std::move(delegate);
-    block->didStop = std::move(didStop);
-}
-
-void View::commitAnimations() {
+void commitBlock() {
     auto& open = engine().open;
     if (open.empty()) return;
     auto group = std::move(open.back());
@@ -204,16 +174,9 @@ void View::commitAnimations() {
     group->end = group->start + group->duration;
     group->due = group->cancelled && group->liveTracks <= 0 ? now : group->end;
     ++engine().pending;
-    engine().needsDisplay = true;
     RunLoop::main().addAnimationEnd(group);
 }
 
-bool View::isInsideAnimationBlock() { return !engine().open.empty(); }
-
-bool View::needsDisplay() { return engine().needsDisplay || engine().pending > 0; }
-
-void View::clearNeedsDisplay() { engine().needsDisplay = false; }
-
-void View::setNeedsDisplayGlobal() { engine().needsDisplay = true; }
+}  // namespace animation
 
 }  // namespace platform

@@ -1,0 +1,98 @@
+#include "platform/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/internal/Mixer.h"
+#include "platform/internal/QuietStderr.h"
+
+namespace platform {
+
+namespace {
+
+bool gInitialised = false;
+bool gOpen = false;
+bool gSilent = true;
+int gAllocated = 0;
+int gNextChannel = 0;
+std::vector<int> gFreeChannels;
+
+bool openMixer() {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace mixer {
+
+bool isInitialised() { return gInitialised; }
+
+bool isOpen() { return gOpen; }
+
+int takeChannel() {
+    if (!gFreeChannels.empty()) {
+        int c = gFreeChannels.back();
+        gFreeChannels.pop_back();
+        return c;
+    }
+    int c = gNextChannel++;
+    if (gOpen && c >= gAllocated) {
+        gAllocated = std::max(16, gAllocated * 2);
+        Mix_AllocateChannels(gAllocated);
+    }
+    return c;
+}
+
+void releaseChannel(int channel) { gFreeChannels.push_back(channel); }
+
+}  // namespace mixer
+
+namespace Audio {
+
+void init(bool mute) {
+    if (gInitialised) return;
+    gInitialised = true;
+    bool opened = !mute && openMixer();
+    gSilent = !opened;
+    if (!opened) {
+        // SDL_mixer will not decode sounds without an open device, so the silent case opens SDL's dummy driver:
+        // the game keeps real players that answer as usual and nobody hears them.
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        opened = openMixer();
+        log(mute ? "sound is muted" : "no sound device: sound is silent");
+    }
+    gOpen = opened;
+    if (gOpen) {
+        gAllocated = std::max(16, gNextChannel);
+        Mix_AllocateChannels(gAllocated);
+    }
+}
+
+void shutdown() {
+    if (!gInitialised) return;
+    if (gOpen) {
+        Mix_HaltChannel(-1);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    gOpen = false;
+    gInitialised = false;
+    gSilent = true;
+    gAllocated = 0;
+}
+
+bool isSilent() { return gSilent; }
+
+}  // namespace Audio
+
+}  // namespace platform

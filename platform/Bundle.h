@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Resources are looked up inside one folder. A name that would leave it (absolute, or with "..") is refused.
+class Bundle {
+public:
+    static void setResourceDirectory(const std::string& dir);
+    static const std::string& resourceDirectory();
+    // The path of name.type inside the folder, if the file exists.
+    static std::optional<std::string> pathForResource(const std::string& name, const std::string& type);
+    // The full path of a relative resource path such as "colors/red/body.png", if it is allowed (it need not exist).
+    static std::optional<std::string> resolve(const std::string& relativePath);
+};
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include "platform/CommandLine.h"
+
+#include "platform/internal/NumberText.h"
+
+namespace platform {
+
+std::string usageText() {
+    return "usage: kestrin [options]\n"
+           "  --headless            run without a window or sound, on virtual time, as fast as it goes\n"
+           "  --script FILE         play the touches and commands of FILE\n"
+           "  --record FILE         write this run's touches to FILE as a script that --script plays back\n"
+           "  --quit-after SECONDS  quit at that time from launch (virtual time when headless)\n"
+           "  --seed N              seed the random numbers (otherwise taken from the clock)\n"
+           "  --scale N             window size, or screenshot size when headless, as N times 480 x 320 (1 to 6)\n"
+           "  --fullscreen          fill the screen\n"
+           "  --mute                play no sound\n"
+           "  --data DIR            load pictures and sounds from DIR\n"
+           "  --help                print this help and exit (also -h)\n"
+           "  --version             print the version and exit (also -V)\n";
+}
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
+    ParsedCommandLine result;
+    auto fail = [&result](const std::string& message) {
+        result.exitStatus = 2;
+        result.output = "kestrin: " + message + "\nTry 'kestrin --help' for the options.\n";
+        return result;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            if (size_t eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
+        auto flag = [&](bool& field) {
+            if (inlineValue) return false;
+            field = true;
+            return true;
+        };
+        // The value of an option: after '=' or the next argument.
+        auto value = [&](std::string& out) {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if ((arg == "--help" || arg == "-h") && !inlineValue) {
+            result.exitStatus = 0;
+            result.output = usageText();
+            return result;
+        } else if ((arg == "--version" || arg == "-V") && !inlineValue) {
+            result.exitStatus = 0;
+            result.output = std::string("kestrin ") + KESTRIN_VERSION + "\n";
+            return result;
+        } else if (arg == "--headless" || arg == "--fullscreen" || arg == "--mute") {
+            bool& field = arg == "--headless"     ? result.options.headless
+                          : arg == "--fullscreen" ? result.options.fullscreen
+                                                  : result.options.mute;
+            if (!flag(field)) return fail(arg + " takes no value");
+        } else if (arg == "--script" || arg == "--record" || arg == "--data") {
+            if (!value(v) || v.empty()) return fail(arg + " needs a file name");
+            if (arg == "--script") result.options.script = v;
+            else if (arg == "--record") result.options.record = v;
+            else result.options.dataDir = v;
+        } else if (arg == "--quit-after") {
+            double t = 0;
+            if (!value(v)) return fail("--quit-after needs a number of seconds");
+            if (!parseNumber(v, t)) return fail("--quit-after: '" + v + "' is not a number of seconds");
+            if (t < 0) return fail("--quit-after: '" + v + "' is negative");
+            result.options.quitAfter = t;
+        } else if (arg == "--seed") {
+            unsigned long long n = 0;
+            if (!value(v)) return fail("--seed needs a number");
+            if (!parseUnsigned(v, n)) return fail("--seed: '" + v + "' is not a whole number of zero or more");
+            result.options.seed = n;
+        } else if (arg == "--scale") {
+            unsigned long long n = 0;
+            if (!value(v)) return fail("--scale needs a number from 1 to 6");
+            if (!parseUnsigned(v, n)) return fail("--scale: '" + v + "' is not a whole number");
+            if (n < 1 || n > 6) return fail("--scale: " + v + " is out of range (1 to 6)");
+            result.options.scale = static_cast<int>(n);
+        } else if (arg.rfind("-", 0) == 0) {
+            return fail("unknown option '" + args[i] + "'");
+        } else {
+            return fail("unexpected argument '" + arg + "'");
+        }
+    }
+    return result;
+}
+
+}  // namespace platform

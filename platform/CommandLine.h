@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What the command line asked for.
+struct Options {
+    bool headless = false;
+    std::optional<std::string> script;
+    std::optional<std::string> record;
+    std::optional<double> quitAfter;
+    std::optional<unsigned long long> seed;
+    int scale = 0;  // 0: chosen from the display
+    bool fullscreen = false;
+    bool mute = false;
+    std::optional<std::string> dataDir;
+};
+
+struct ParsedCommandLine {
+    Options options;
+    // -1: go on and run. Otherwise exit with this status after printing `output` (to stdout for --help and
+    // --version, to stderr for errors).
+    int exitStatus = -1;
+    std::string output;
+};
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);  // args without the program name
+std::string usageText();
+
+}  // namespace platform

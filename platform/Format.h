@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <type_traits>
+
+namespace platform {
+
+namespace detail {
+std::string formatPrintf(const char* fmt, ...);
+std::string convertObjectSpecifiers(const std::string& fmt);  // "%@" becomes "%s"
+template <class T>
+auto toVarArg(const T& v) {
+    if constexpr (std::is_same_v<std::decay_t<T>, std::string>)
+        return v.c_str();
+    else if constexpr (std::is_same_v<std::decay_t<T>, float>)
+        return static_cast<double>(v);
+    else
+        return v;
+}
+}  // namespace detail
+
+// printf-style formatting where "%@" stands for a std::string (or C string) argument.
+template <class... Args>
+std::string format(const std::string& fmt, const Args&... args) {
+    return detail::formatPrintf(detail::convertObjectSpecifiers(fmt).c_str(), detail::toVarArg(args)...);
+}
+
+}  // namespace platform

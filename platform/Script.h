@@ -1,0 +1,30 @@
+#pragma once
+
+// Scripts: timed touches and commands, one a line, that --script plays and --record writes.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+namespace platform {
+
+struct ScriptEvent {
+    enum class Kind { Down, Move, Up, Tap, State, Screenshot, Quit };
+    double time = 0;
+    Kind kind = Kind::State;
+    Point point;
+    std::string file;
+    int line = 0;
+};
+
+struct Script {
+    std::optional<unsigned long long> seed;
+    std::vector<ScriptEvent> events;
+};
+
+// Parses the text of a script. On a malformed line, returns nullopt and sets error to "script:LINE: …".
+std::optional<Script> parseScript(const std::string& text, std::string& error);
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#include "platform/internal/HeadlessDriver.h"
+
+#include "platform/RunLoop.h"
+#include "platform/internal/ScriptPlayer.h"
+
+namespace platform {
+
+int runHeadless(const Options& options, const Script& script, Window& window, const GameHooks& hooks,
+                ScriptRecorder& recorder) {
+    RunLoop& loop = RunLoop::main();
+    const int shotScale = options.scale > 0 ? options.scale : 1;
+    for (const ScriptEvent& ev : script.events) {
+        if (options.quitAfter && ev.time > *options.quitAfter) break;
+        // Virtual time passes as if the game had waited on time: every slot of every timer fires on the way.
+        loop.runUntil(ev.time);
+        if (!playScriptEvent(ev, window, shotScale, hooks, recorder)) return 0;
+    }
+    if (options.quitAfter) loop.runUntil(*options.quitAfter);
+    return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#pragma once
+
+// The state of the sound device that the players share with Audio: whether the mixer is open, and the mixer
+// channels, one for each player.
+
+namespace platform::mixer {
+
+bool isInitialised();
+bool isOpen();
+
+// Players keep their channel for life; freed channels are handed out again before new ones are made.
+int takeChannel();
+void releaseChannel(int channel);
+
+}  // namespace platform::mixer

@@ -1,0 +1,57 @@
+#include "platform/internal/ScriptPlayer.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/Log.h"
+#include "platform/Pixmap.h"
+#include "platform/RunLoop.h"
+#include "platform/Window.h"
+#include "platform/internal/NumberText.h"
+#include "platform/internal/ScriptRecorder.h"
+
+namespace platform {
+
+namespace {
+
+void printState(const GameHooks& hooks) {
+    std::string json = hooks.stateJson ? hooks.stateJson() : "{\"time\": " + fixed4(RunLoop::main().now()) + "}";
+    std::fputs(("state " + json + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void takeScreenshot(const Window& window, int scale, const std::string& path) {
+    Pixmap shot = renderOffscreen(window, scale);
+    if (!shot.savePNG(path)) log("screenshot: cannot write %@", path);
+}
+
+}  // namespace
+
+bool playScriptEvent(const ScriptEvent& ev, Window& window, int screenshotScale, const GameHooks& hooks,
+                     ScriptRecorder& recorder) {
+    switch (ev.kind) {
+        case ScriptEvent::Kind::Down:
+            recorder.touch(ev.time, "down", ev.point);
+            window.sendTouchBegan(ev.point);
+            break;
+        case ScriptEvent::Kind::Move:
+            recorder.touch(ev.time, "move", ev.point);
+            window.sendTouchMoved(ev.point);
+            break;
+        case ScriptEvent::Kind::Up:
+            recorder.touch(ev.time, "up", ev.point);
+            window.sendTouchEnded(ev.point);
+            break;
+        case ScriptEvent::Kind::Tap:
+            recorder.touch(ev.time, "tap", ev.point);
+            window.sendTouchBegan(ev.point);
+            window.sendTouchEnded(ev.point);
+            break;
+        case ScriptEvent::Kind::State: printState(hooks); break;
+        case ScriptEvent::Kind::Screenshot: takeScreenshot(window, screenshotScale, ev.file); break;
+        case ScriptEvent::Kind::Quit: return false;
+    }
+    return true;
+}
+
+}  // namespace platform

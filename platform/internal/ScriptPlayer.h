@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/App.h"
+#include "platform/Script.h"
+
+namespace platform {
+
+class ScriptRecorder;
+class Window;
+
+// Plays one script line on the window, headless or not; false for a quit line. The script's touches are
+// touches of this run too, and go into the recording. Screenshots are drawn offscreen at `screenshotScale`.
+bool playScriptEvent(const ScriptEvent& ev, Window& window, int screenshotScale, const GameHooks& hooks,
+                     ScriptRecorder& recorder);
+
+}  // namespace platform

@@ -1,0 +1,289 @@
+#include "platform/internal/WindowDriver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/RunLoop.h"
+#include "platform/Window.h"
+#include "platform/internal/Animation.h"
+#include "platform/internal/QuietStderr.h"
+#include "platform/internal/ScriptPlayer.h"
+#include "platform/internal/ScriptRecorder.h"
+
+namespace platform {
+
+WindowDriver::WindowDriver(const Options& options, const GameHooks& hooks, ScriptRecorder& recorder)
+    : options_(options), hooks_(hooks), recorder_(recorder) {}
+
+WindowDriver::~WindowDriver() {
+    scene_.reset();
+    if (canvas_) SDL_DestroyTexture(canvas_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+bool WindowDriver::open() {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    int videoStatus = 0;
+    {
+        QuietStderr quiet;
+        videoStatus = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (videoStatus != 0) return noDisplay();
+    // Without a display SDL settles on its offscreen driver, whose window nobody can see or touch: the game
+    // would run on unseen for ever.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "offscreen") == 0) {
+        SDL_SetError("only SDL's offscreen video driver started");
+        return noDisplay();
+    }
+    // With SDL's software renderer on X11 the window's pixels go straight to the display; by default SDL would
+    // pass them through an OpenGL texture every frame, which on a software OpenGL costs more than the drawing.
+    // Other systems may have no direct way, so they keep SDL's choice.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    int k = options_.scale;
+    if (k <= 0) {
+        SDL_Rect usable{0, 0, 480, 320};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+        k = render::firstWindowScale(usable.w, usable.h);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Kestrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 480 * k, 320 * k, flags);
+    if (!window_) return noDisplay();
+    SDL_SetWindowMinimumSize(window_, 240, 160);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // OpenGL drawn by Mesa on the processor spreads every frame over all its threads and costs several times
+    // what SDL's own software renderer does, so that is used instead, unless a renderer was asked for.
+    if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && openGLOnProcessor()) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_)
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return noDisplay();
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    scene_ = std::make_unique<render::SceneRenderer>(renderer_);
+    layout();
+    return true;
+}
+
+int WindowDriver::run(Window& root, const Script& script) {
+    RunLoop& loop = RunLoop::main();
+    const auto start = std::chrono::steady_clock::now();
+    auto seconds = [start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // A frame or a blocking present may keep the loop a few milliseconds past a slot of the 80-per-second
+    // arrow timer; those slots still fire, so the game keeps its pace on any display. After a long stall
+    // (a suspended laptop) the missed slots are skipped instead, as a late timer's are.
+    auto catchUp = [&loop](double t) {
+        if (t - loop.now() <= 0.25) loop.runUntil(t);
+        else loop.advanceTo(t);
+    };
+    size_t nextEvent = 0;
+    bool redraw = true;
+    double lastFrame = -1;
+    for (;;) {
+        double now = seconds();
+        if (options_.quitAfter && now >= *options_.quitAfter) {
+            catchUp(*options_.quitAfter);
+            return 0;
+        }
+        // A script in a window plays on real time, as it would have been recorded.
+        while (nextEvent < script.events.size() && script.events[nextEvent].time <= now) {
+            const ScriptEvent& ev = script.events[nextEvent++];
+            catchUp(ev.time);
+            if (!playScriptEvent(ev, root, pictureScale(), hooks_, recorder_)) return 0;
+        }
+        catchUp(now);
+
+        // Whatever woke the loop, the frame is drawn and shown only where its quads differ from the frame on
+        // screen, or whole when the window asked for it: a timer or an event that changed nothing presents
+        // nothing.
+        draw(root, redraw);
+        redraw = false;
+        lastFrame = seconds();
+
+        // Sleep until the next thing is due: an event, a timer, the next frame of an animation, the next
+        // script line or the quit time. An idle game waits here without using the processor.
+        double wake = 1e18;
+        if (auto d = loop.nextDeadline()) wake = std::min(wake, *d);
+        // With vsync the present paces the frames; the short floor only guards against a present that does
+        // not wait.
+        if (animation::anyRunning()) wake = std::min(wake, lastFrame + (vsync_ ? 1.0 / 240 : 1.0 / 60));
+        if (nextEvent < script.events.size()) wake = std::min(wake, script.events[nextEvent].time);
+        if (options_.quitAfter) wake = std::min(wake, *options_.quitAfter);
+        double waitMs = (wake - seconds()) * 1000.0;
+        SDL_Event e;
+        bool got;
+        if (waitMs <= 0) got = SDL_PollEvent(&e);
+        else got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min(waitMs, 1.0e6)) + 1);
+        while (got) {
+            double t = seconds();
+            catchUp(t);
+            switch (handle(root, e, t)) {
+                case Outcome::Quit: return 0;
+                case Outcome::Redraw: redraw = true; break;
+                case Outcome::None: break;
+            }
+            got = SDL_PollEvent(&e);
+        }
+    }
+}
+
+bool WindowDriver::noDisplay() {
+    std::fprintf(stderr,
+                 "kestrin: there is no display to open a window on (%s).\n"
+                 "Use --headless to run without a window.\n",
+                 SDL_GetError());
+    return false;
+}
+
+bool WindowDriver::openGLOnProcessor() const {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned int kGLRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(getString(kGLRenderer));
+    if (!name) return false;
+    return std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "swrast");
+}
+
+// The canvas keeps the last frame, so that the next one redraws only what changed. SDL's software renderer
+// draws into the window's own pixels, which it keeps between presents, so they are the canvas and only the
+// changed areas are sent to the display. Other renderers draw into a target texture copied to the window;
+// without render targets every frame is drawn whole straight into the window.
+void WindowDriver::makeCanvas() {
+    if (canvas_) SDL_DestroyTexture(canvas_);
+    canvas_ = nullptr;
+    canvasFresh_ = true;
+    if (software_) return;
+    if (SDL_RenderTargetSupported(renderer_) && outW_ > 0 && outH_ > 0) {
+        canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, outW_, outH_);
+        if (canvas_) {
+            SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(canvas_, SDL_ScaleModeNearest);
+        }
+    }
+    canvasFresh_ = true;
+}
+
+void WindowDriver::layout() {
+    int pw = 0, ph = 0;
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    const bool resized = pw != outW_ || ph != outH_ || (!canvas_ && !software_);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    pixelsPerWindowUnit_ = ww > 0 ? static_cast<float>(pw) / ww : 1.f;
+    outW_ = pw;
+    outH_ = ph;
+    fit_ = render::fitScreen(pw, ph);
+    if (resized) makeCanvas();
+}
+
+// Draws the frame, if it changed: piecewise into the canvas, which then fills the window, or whole when `full`
+// (the window was exposed, resized or reset) or without a canvas.
+void WindowDriver::draw(Window& root, bool full) {
+    const float ox = static_cast<float>(fit_.box.x), oy = static_cast<float>(fit_.box.y);
+    if (software_) {
+        if (!scene_->drawIncremental(root, fit_.scale, ox, oy, fit_.box, full || canvasFresh_)) return;
+        canvasFresh_ = false;
+        SDL_RenderFlush(renderer_);
+        const auto& rects = scene_->dirtyRects();
+        int status = 0;
+        if (scene_->lastDrawWasFull()) status = SDL_UpdateWindowSurface(window_);
+        else status = SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        // A window whose pixels SDL has just replaced takes the ordinary present, and the next frame is drawn
+        // whole into the new pixels.
+        if (status != 0) {
+            SDL_RenderPresent(renderer_);
+            canvasFresh_ = true;
+        }
+        return;
+    }
+    if (canvas_ && SDL_SetRenderTarget(renderer_, canvas_) == 0) {
+        const bool drawn = scene_->drawIncremental(root, fit_.scale, ox, oy, fit_.box, full || canvasFresh_);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        if (!drawn) return;
+        canvasFresh_ = false;
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    // Nothing is clipped inside the screen, but the black bars beside it stay black.
+    if (scene_->drawIfChanged(root, fit_.scale, ox, oy, fit_.box, full)) SDL_RenderPresent(renderer_);
+}
+
+void WindowDriver::pointer(Window& root, const PointerEvent& event, double t) {
+    const PointerStep step = translatePointer(event, fit_, active_);
+    active_ = step.active;
+    if (!step.touch) return;
+    const Point p = step.touch->point;
+    switch (step.touch->kind) {
+        case TouchAction::Kind::Began:
+            recorder_.touch(t, "down", p);
+            root.sendTouchBegan(p);
+            break;
+        case TouchAction::Kind::Moved:
+            recorder_.touch(t, "move", p);
+            root.sendTouchMoved(p);
+            break;
+        case TouchAction::Kind::Ended:
+            recorder_.touch(t, "up", p);
+            root.sendTouchEnded(p);
+            break;
+    }
+}
+
+WindowDriver::Outcome WindowDriver::handle(Window& root, const SDL_Event& e, double t) {
+    switch (e.type) {
+        case SDL_QUIT:
+            return Outcome::Quit;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) return Outcome::Quit;
+            // A window moved to a display of another density changes its pixels without changing its size.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
+                e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+                layout();
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+                return Outcome::Redraw;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && active_) {
+                active_.reset();
+                root.sendTouchCancelled();
+            }
+            return Outcome::None;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            scene_ = std::make_unique<render::SceneRenderer>(renderer_);
+            // The canvas's pixels are lost with the targets.
+            makeCanvas();
+            return Outcome::Redraw;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            if (auto p = pointerEventFrom(e, pixelsPerWindowUnit_, outW_, outH_)) pointer(root, *p, t);
+            return Outcome::None;
+        default:
+            return Outcome::None;
+    }
+}
+
+}  // namespace platform
