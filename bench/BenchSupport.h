@@ -11,6 +11,7 @@
 #include "flight/KSArrow.h"
 #include "match/KSGameView.h"
 #include "platform/RunLoop.h"
+#include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "player/KSPlayer.h"

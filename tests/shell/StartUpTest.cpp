@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <fstream>
 
+#include "platform/Bundle.h"
 #include "tests/shell/ShellHarness.h"
 
 using namespace shelltest;

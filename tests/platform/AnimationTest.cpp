@@ -7,6 +7,7 @@
 
 #include "platform/RunLoop.h"
 #include "platform/View.h"
+#include "platform/internal/Animation.h"
 #include "tests/support/PlatformExpect.h"
 
 using namespace platform;
@@ -67,7 +68,7 @@ TEST_F(AnimationTest, CodeReadsTheNewValueAtOnceWhileTheScreenGlidesEased) {
     loop().advanceTo(0.5);
     EXPECT_NEAR(view->presentationAlpha(), 0.5f, 1e-4);
     EXPECT_NEAR(view->presentationCenter().x, 150, 1e-2);
-    EXPECT_TRUE(View::needsDisplay());
+    EXPECT_TRUE(animation::anyRunning()) << "the window draws frame after frame";
     EXPECT_TRUE(stops.empty());
 
     loop().advanceTo(0.999);
@@ -84,8 +85,7 @@ TEST_F(AnimationTest, CodeReadsTheNewValueAtOnceWhileTheScreenGlidesEased) {
 
     loop().advanceTo(10);
     EXPECT_EQ(stops.size(), 1u) << "did-stop comes exactly once";
-    View::clearNeedsDisplay();
-    EXPECT_FALSE(View::needsDisplay()) << "an idle screen is not redrawn";
+    EXPECT_FALSE(animation::anyRunning()) << "an idle screen is not redrawn";
 }
 
 TEST_F(AnimationTest, DefaultDurationIsAFifthOfASecond) {

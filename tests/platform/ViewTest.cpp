@@ -122,30 +122,6 @@ TEST_F(ViewTest, SubviewsOwnershipAndOrder) {
     EXPECT_EQ(c1->rootAncestor(), c1.get());
 }
 
-TEST_F(ViewTest, ChangesMarkTheScreenForRedrawing) {
-    auto v = View::create(Rect(0, 0, 10, 10));
-    auto label = Label::create(Rect(0, 0, 100, 20));
-    const std::function<void()> changes[] = {
-        [&] { v->setAlpha(0.5f); },
-        [&] { v->setHidden(true); },
-        [&] { v->setCenter({3, 3}); },
-        [&] { v->setTransform(AffineTransform::makeRotation(1)); },
-        [&] { v->setBackgroundColor(Color::white()); },
-        [&] { v->addSubview(View::create()); },
-        [&] { label->setText("0:12"); },
-        [&] { label->setFont("Marker Felt", 24); },
-    };
-    for (const auto& change : changes) {
-        View::clearNeedsDisplay();
-        EXPECT_FALSE(View::needsDisplay());
-        change();
-        EXPECT_TRUE(View::needsDisplay());
-    }
-    EXPECT_EQ(label->text(), "0:12");
-    EXPECT_EQ(label->fontFamily(), "Marker Felt");
-    EXPECT_FLOAT_EQ(label->fontSize(), 24);
-}
-
 TEST_F(ViewTest, ImageViewTakesThePicturesSizeAndKeepsItsFrameOnANewPicture) {
     auto empty = ImageView::create(nullptr);
     EXPECT_EQ(empty->frame(), Rect(0, 0, 0, 0));

@@ -12,12 +12,14 @@
 
 #include "platform/ImageView.h"
 #include "platform/Label.h"
-#include "platform/RendererInternal.h"
-#include "platform/RunLoop.h"
-#include "platform/Log.h"
 #include "platform/Bundle.h"
+#include "platform/Log.h"
 #include "platform/Pixmap.h"
+#include "platform/RunLoop.h"
 #include "platform/Window.h"
+#include "platform/internal/OffscreenRenderer.h"
+#include "platform/internal/SceneRenderer.h"
+#include "platform/internal/TextRasteriser.h"
 
 using namespace platform;
 
@@ -453,48 +455,6 @@ TEST_F(RendererTest, SavePNGWritesTheSamePixelsOrReportsFailure) {
 
 namespace {
 
-TEST(Letterbox, TheScreenFitsTheWindowCentredWithoutDistortion) {
-    struct Case {
-        int w, h;
-        float scale;
-        SDL_Rect box;
-    };
-    const Case cases[] = {
-        {480, 320, 1, {0, 0, 480, 320}},
-        {960, 320, 1, {240, 0, 480, 320}},
-        {1440, 1440, 3, {0, 240, 1440, 960}},
-        {720, 480, 1.5f, {0, 0, 720, 480}},
-    };
-    for (const Case& c : cases) {
-        render::Letterbox l = render::fitScreen(c.w, c.h);
-        EXPECT_FLOAT_EQ(l.scale, c.scale) << c.w << "x" << c.h;
-        EXPECT_EQ(l.box.x, c.box.x) << c.w << "x" << c.h;
-        EXPECT_EQ(l.box.y, c.box.y) << c.w << "x" << c.h;
-        EXPECT_EQ(l.box.w, c.box.w) << c.w << "x" << c.h;
-        EXPECT_EQ(l.box.h, c.box.h) << c.w << "x" << c.h;
-    }
-    render::Letterbox wide = render::fitScreen(960, 320);
-    EXPECT_EQ(wide.toScreen(240, 0), (Point{0, 0}));
-    EXPECT_EQ(wide.toScreen(719, 319), (Point{479, 319}));
-    EXPECT_FALSE(wide.toScreen(239, 10)) << "in the bar";
-    EXPECT_FALSE(wide.toScreen(720, 10)) << "the right edge is outside";
-    render::Letterbox tall = render::fitScreen(1440, 1440);
-    EXPECT_EQ(tall.toScreen(720, 720), (Point{240, 160}));
-    EXPECT_FALSE(tall.toScreen(720, 100));
-}
-
-TEST(Letterbox, TheFirstWindowIsTheLargestWholeScaleThatFits) {
-    struct Case {
-        int w, h, scale;
-    };
-    const Case cases[] = {{1920, 1080, 2}, {3840, 2160, 5}, {2560, 1600, 4}, {800, 600, 1}, {300, 200, 1}, {1366, 768, 2}};
-    for (const Case& c : cases) EXPECT_EQ(render::firstWindowScale(c.w, c.h), c.scale) << c.w << "x" << c.h;
-}
-
-}  // namespace
-
-namespace {
-
 TEST_F(RendererTest, AStretchedPictureReachingPastTheScreenKeepsItsPlace) {
     // Four texels stretched to 100 points each, starting 150 points left of the screen: texel centres fall on
     // x = −100, 0, 100 and 200.
@@ -515,44 +475,6 @@ TEST_F(RendererTest, AStretchedPictureReachingPastTheScreenKeepsItsPlace) {
     }
 }
 
-TEST_F(RendererTest, TheTreeDigestChangesExactlyWhenWhatShowsChanges) {
-    auto box = View::create(Rect(10, 10, 20, 20));
-    auto label = Label::create(Rect(0, 0, 100, 20));
-    auto hiddenParent = View::create(Rect(0, 0, 10, 10));
-    hiddenParent->setHidden(true);
-    auto underHidden = View::create(Rect(0, 0, 5, 5));
-    hiddenParent->addSubview(underHidden);
-    auto detached = View::create(Rect(0, 0, 5, 5));
-    root_->addSubview(box);
-    root_->addSubview(label);
-    root_->addSubview(hiddenParent);
-    writePNG(file("a.png"), 2, 2, [](int, int) { return kRed; });
-
-    struct Case {
-        const char* what;
-        std::function<void()> change;
-        bool shows;
-    };
-    const Case cases[] = {
-        {"move", [&] { box->setCenter({50, 50}); }, true},
-        {"turn", [&] { box->setTransform(AffineTransform::makeRotation(0.1f)); }, true},
-        {"fade", [&] { box->setAlpha(0.5f); }, true},
-        {"colour", [&] { box->setBackgroundColor({1, 0, 0, 1}); }, true},
-        {"text", [&] { label->setText("00:01"); }, true},
-        {"text colour", [&] { label->setTextColor({1, 1, 1, 1}); }, true},
-        {"add a child", [&] { box->addSubview(View::create(Rect(0, 0, 1, 1))); }, true},
-        {"picture", [&] { root_->addSubview(ImageView::create(std::string("a.png"))); }, true},
-        {"under a hidden view", [&] { underHidden->setCenter({3, 3}); }, false},
-        {"off the tree", [&] { detached->setCenter({3, 3}); }, false},
-        {"the same value again", [&] { box->setCenter(box->center()); }, false},
-        {"unhide", [&] { hiddenParent->setHidden(false); }, true},
-    };
-    for (const Case& c : cases) {
-        const uint64_t before = render::treeSignature(*root_);
-        c.change();
-        EXPECT_EQ(render::treeSignature(*root_) != before, c.shows) << c.what;
-    }
-}
 
 }  // namespace
 
@@ -582,10 +504,12 @@ public:
     }
     bool ok() const { return canvas_ != nullptr; }
     render::SceneRenderer& scene() { return *scene_; }
+    // Whether the last frame drew anything: false when its quads were those of the frame before.
+    bool drew() const { return drew_; }
 
     std::vector<uint32_t> frame(const View& root, float scale, float ox, float oy, const SDL_Rect& box, bool full) {
         SDL_SetRenderTarget(sdl_, canvas_);
-        scene_->drawIncremental(root, scale, ox, oy, box, full);
+        drew_ = scene_->drawIncremental(root, scale, ox, oy, box, full);
         SDL_SetRenderTarget(sdl_, nullptr);
         SDL_RenderCopy(sdl_, canvas_, nullptr, nullptr);
         SDL_RenderFlush(sdl_);
@@ -604,6 +528,7 @@ private:
     SDL_Renderer* sdl_ = nullptr;
     SDL_Texture* canvas_ = nullptr;
     std::unique_ptr<render::SceneRenderer> scene_;
+    bool drew_ = false;
 };
 
 }  // namespace
@@ -740,4 +665,101 @@ TEST_F(RendererTest, AnUnchangedTreeRedrawsNothingAndAMovedViewOnlyItsOldAndNewP
     // Another origin (a resized window) starts again from scratch.
     canvas.frame(*root_, 2, 10, 0, all, false);
     EXPECT_TRUE(canvas.scene().lastDrawWasFull());
+}
+
+TEST_F(RendererTest, TheFrameChangesExactlyWhenWhatShowsChanges) {
+    auto coloured = [](Rect frame) {
+        auto v = View::create(frame);
+        v->setBackgroundColor({0, 1, 0, 1});
+        return v;
+    };
+    auto box = coloured(Rect(10, 10, 20, 20));
+    auto label = Label::create(Rect(0, 0, 100, 20));
+    label->setText("00:00");
+    auto hiddenParent = View::create(Rect(0, 0, 10, 10));
+    hiddenParent->setHidden(true);
+    auto underHidden = coloured(Rect(0, 0, 5, 5));
+    hiddenParent->addSubview(underHidden);
+    auto detached = coloured(Rect(0, 0, 5, 5));
+    root_->addSubview(box);
+    root_->addSubview(label);
+    root_->addSubview(hiddenParent);
+    writePNG(file("a.png"), 2, 2, [](int, int) { return kRed; });
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"move", [&] { box->setCenter({50, 50}); }, true},
+        {"turn", [&] { box->setTransform(AffineTransform::makeRotation(0.1f)); }, true},
+        {"fade", [&] { box->setAlpha(0.5f); }, true},
+        {"colour", [&] { box->setBackgroundColor({1, 0, 0, 1}); }, true},
+        {"text", [&] { label->setText("00:01"); }, true},
+        {"text colour", [&] { label->setTextColor({1, 1, 1, 1}); }, true},
+        {"add a child", [&] { box->addSubview(coloured(Rect(0, 0, 1, 1))); }, true},
+        {"add a child that shows nothing", [&] { box->addSubview(View::create(Rect(0, 0, 1, 1))); }, false},
+        {"picture", [&] { root_->addSubview(ImageView::create(std::string("a.png"))); }, true},
+        {"under a hidden view", [&] { underHidden->setCenter({3, 3}); }, false},
+        {"off the tree", [&] { detached->setCenter({3, 3}); }, false},
+        {"the same value again", [&] { box->setCenter(box->center()); }, false},
+        {"unhide", [&] { hiddenParent->setHidden(false); }, true},
+    };
+    // The canvas draws each frame over the last, as the window does: only a frame whose quads differ from the
+    // last one's draws anything.
+    Canvas canvas(480, 320);
+    ASSERT_TRUE(canvas.ok());
+    const SDL_Rect all{0, 0, 480, 320};
+    canvas.frame(*root_, 1, 0, 0, all, false);
+    for (const Case& c : cases) {
+        c.change();
+        canvas.frame(*root_, 1, 0, 0, all, false);
+        EXPECT_EQ(canvas.drew(), c.shows) << c.what;
+    }
+}
+
+TEST_F(RendererTest, ChangesMarkTheScreenForRedrawing) {
+    // A box and a label that both show. The box is made afresh for every change, as a change to a hidden box
+    // would not show.
+    auto label = Label::create(Rect(0, 30, 100, 20));
+    label->setText("0:00");
+    root_->addSubview(label);
+    std::shared_ptr<View> v;
+    auto build = [&] {
+        if (v) v->removeFromSuperview();
+        v = View::create(Rect(0, 0, 10, 10));
+        v->setBackgroundColor({1, 0, 0, 1});
+        root_->addSubview(v);
+    };
+    auto coloured = [] {
+        auto child = View::create(Rect(0, 0, 4, 4));
+        child->setBackgroundColor({0, 0, 1, 1});
+        return child;
+    };
+    const std::function<void()> changes[] = {
+        [&] { v->setAlpha(0.5f); },
+        [&] { v->setHidden(true); },
+        [&] { v->setCenter({3, 3}); },
+        [&] { v->setTransform(AffineTransform::makeRotation(1)); },
+        [&] { v->setBackgroundColor(Color::white()); },
+        [&] { v->addSubview(coloured()); },
+        [&] { label->setText("0:12"); },
+        [&] { label->setFont("Marker Felt", 24); },
+    };
+    const SDL_Rect all{0, 0, 480, 320};
+    for (const auto& change : changes) {
+        build();
+        Canvas canvas(480, 320);
+        ASSERT_TRUE(canvas.ok());
+        canvas.frame(*root_, 1, 0, 0, all, false);
+        canvas.frame(*root_, 1, 0, 0, all, false);
+        EXPECT_FALSE(canvas.drew());
+        change();
+        canvas.frame(*root_, 1, 0, 0, all, false);
+        EXPECT_TRUE(canvas.drew());
+    }
+    EXPECT_EQ(label->text(), "0:12");
+    EXPECT_EQ(label->fontFamily(), "Marker Felt");
+    EXPECT_FLOAT_EQ(label->fontSize(), 24);
 }

@@ -1,0 +1,91 @@
+// The command line: options, their values, and the errors that stop the program.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/CommandLine.h"
+
+using namespace platform;
+using ::testing::HasSubstr;
+
+namespace {
+
+TEST(CommandLine, BadArgumentsExitWithStatusTwoAndNameTheArgument) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "--frobnicate"},
+        {{"-x"}, "-x"},
+        {{"stray"}, "stray"},
+        {{"--script"}, "--script"},
+        {{"--record"}, "--record"},
+        {{"--data"}, "--data"},
+        {{"--quit-after"}, "--quit-after"},
+        {{"--quit-after", "soon"}, "soon"},
+        {{"--quit-after", "-1"}, "-1"},
+        {{"--quit-after", "inf"}, "inf"},
+        {{"--seed"}, "--seed"},
+        {{"--seed", "-5"}, "-5"},
+        {{"--seed", "12abc"}, "12abc"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--scale", "7"}, "7"},
+        {{"--scale", "2.5"}, "2.5"},
+        {{"--scale"}, "--scale"},
+        {{"--headless=yes"}, "--headless"},
+        {{"--headless", "--bogus", "--help"}, "--bogus"},
+    };
+    for (const Case& c : cases) {
+        ParsedCommandLine parsed = parseCommandLine(c.args);
+        std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        EXPECT_EQ(parsed.exitStatus, 2) << shown;
+        EXPECT_THAT(parsed.output, HasSubstr(c.named)) << shown;
+    }
+}
+
+TEST(CommandLine, EveryOptionReachesTheOptions) {
+    ParsedCommandLine parsed =
+        parseCommandLine({"--headless", "--script", "a.txt", "--record", "b.txt", "--quit-after", "2.5", "--seed",
+                          "18446744073709551615", "--scale=6", "--fullscreen", "--mute", "--data", "res"});
+    ASSERT_EQ(parsed.exitStatus, -1) << parsed.output;
+    const Options& o = parsed.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.script, "a.txt");
+    EXPECT_EQ(o.record, "b.txt");
+    EXPECT_EQ(o.quitAfter, 2.5);
+    EXPECT_EQ(o.seed, 18446744073709551615ULL);
+    EXPECT_EQ(o.scale, 6);
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_TRUE(o.mute);
+    EXPECT_EQ(o.dataDir, "res");
+
+    Options defaults = parseCommandLine({}).options;
+    EXPECT_FALSE(defaults.headless);
+    EXPECT_EQ(defaults.scale, 0);
+    EXPECT_FALSE(defaults.seed.has_value());
+    EXPECT_EQ(parseCommandLine({"--scale", "1", "--quit-after", "0"}).exitStatus, -1);
+}
+
+TEST(CommandLine, HelpListsEveryOptionOnItsOwnLineAndVersionPrintsTheVersion) {
+    ParsedCommandLine help = parseCommandLine({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.output, usageText());
+    for (const char* option : {"--headless", "--script", "--record", "--quit-after", "--seed", "--scale",
+                               "--fullscreen", "--mute", "--data", "--help", "--version"}) {
+        std::istringstream lines(help.output);
+        std::string line;
+        int found = 0;
+        while (std::getline(lines, line))
+            if (line.find(std::string("  ") + option + " ") == 0 || line == std::string("  ") + option) ++found;
+        EXPECT_EQ(found, 1) << option;
+    }
+    ParsedCommandLine version = parseCommandLine({"--mute", "--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.output, std::string("kestrin ") + KESTRIN_VERSION + "\n");
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The headless driver: scripts played on virtual time, the quit time, screenshots and state lines.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/Script.h"
+#include "tests/platform/DriverFixture.h"
+
+using namespace platform;
+using ::testing::HasSubstr;
+
+namespace {
+
+TEST_F(Driver, HeadlessPlaysTheScriptOnVirtualTimeAndStopsAtAQuitLine) {
+    Options o = headless(
+        "0.25 down 10 20\n"
+        "0.5 move 30 40\n"
+        "0.75 up 30 40\n"
+        "1 tap 100 100\n"
+        "1.5 state\n"
+        "1.5 screenshot " +
+        path("shot.png") +
+        "\n"
+        "2 quit\n"
+        "3 tap 5 5\n");
+    o.scale = 2;
+    ASSERT_EQ(run(o), 0) << stderr_;
+    EXPECT_EQ(launches_, 1);
+    ASSERT_EQ(touches_->entries.size(), 5u);
+    const std::pair<const char*, double> expected[] = {{"down", 0.25}, {"move", 0.5}, {"up", 0.75}, {"down", 1}, {"up", 1}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(touches_->entries[i].kind, expected[i].first) << i;
+        EXPECT_DOUBLE_EQ(touches_->entries[i].time, expected[i].second) << i;
+    }
+    EXPECT_EQ(touches_->entries[1].at, (Point{30, 40}));
+    EXPECT_EQ(touches_->entries[4].at, (Point{100, 100}));
+    EXPECT_EQ(ticks_, 4) << "the half-second timer ran on virtual time up to the quit line at 2 s";
+    EXPECT_EQ(stdout_, "state {\"time\":1.500000}\n");
+
+    SDL_Surface* shot = IMG_Load(path("shot.png").c_str());
+    ASSERT_NE(shot, nullptr) << "screenshot written";
+    EXPECT_EQ(shot->w, 960);
+    EXPECT_EQ(shot->h, 640);
+    SDL_FreeSurface(shot);
+}
+
+TEST_F(Driver, QuitAfterCutsTheScriptShortOrRunsOnPastIt) {
+    struct Case {
+        const char* script;
+        double quitAfter;
+        size_t touches;
+        int ticks;
+    };
+    const Case cases[] = {
+        {"1 tap 5 5\n3 tap 5 5\n", 2, 2, 4},
+        {"1 tap 5 5\n", 3.2, 2, 6},
+        {"", 1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        Options o = headless(c.script);
+        o.quitAfter = c.quitAfter;
+        ASSERT_EQ(run(o), 0) << stderr_;
+        EXPECT_EQ(touches_->entries.size(), c.touches) << c.script;
+        EXPECT_EQ(ticks_, c.ticks) << c.script << " quit after " << c.quitAfter;
+    }
+    // Without a script or a quit time, a headless run ends at once.
+    Options bare;
+    bare.headless = true;
+    bare.dataDir = dir_.string();
+    ASSERT_EQ(run(bare), 0);
+    EXPECT_EQ(ticks_, 0);
+}
+
+TEST_F(Driver, AScreenshotThatCannotBeWrittenIsLoggedAndTheGameGoesOn) {
+    const std::string bad = path("missing/folder/shot.png");
+    ASSERT_EQ(run(headless("1 screenshot " + bad + "\n2 state\n")), 0);
+    ASSERT_EQ(log_.size(), 2u);
+    EXPECT_EQ(log_[0], "sound is muted");
+    EXPECT_THAT(log_[1], HasSubstr(bad));
+    EXPECT_EQ(stdout_, "state {\"time\":2.000000}\n");
+}
+
+}  // namespace

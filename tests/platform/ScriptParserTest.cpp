@@ -1,0 +1,91 @@
+// The script format: every kind of line, and malformed lines reported with their number.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Script.h"
+
+using namespace platform;
+using ::testing::HasSubstr;
+
+namespace {
+
+TEST(Script, EveryKindOfLineIsRead) {
+    std::string error;
+    auto script = parseScript(
+        "# a comment line\n"
+        "seed 77   # the seed comes first\n"
+        "\n"
+        "0 down 10 20\n"
+        "0.5 move 11.5 -3\n"
+        "0.5 up 12 22\n"
+        "  1 tap 240 160\n"
+        "2 state\n"
+        "2.25 screenshot shots/first frame.png\n"
+        "3 quit\n",
+        error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->seed, 77u);
+    using K = ScriptEvent::Kind;
+    struct Expected {
+        double time;
+        K kind;
+        Point point;
+        std::string file;
+        int line;
+    };
+    const Expected expected[] = {
+        {0, K::Down, {10, 20}, "", 4},     {0.5, K::Move, {11.5f, -3}, "", 5},
+        {0.5, K::Up, {12, 22}, "", 6},     {1, K::Tap, {240, 160}, "", 7},
+        {2, K::State, {}, "", 8},          {2.25, K::Screenshot, {}, "shots/first frame.png", 9},
+        {3, K::Quit, {}, "", 10},
+    };
+    ASSERT_EQ(script->events.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const ScriptEvent& e = script->events[i];
+        EXPECT_EQ(e.time, expected[i].time) << i;
+        EXPECT_EQ(e.kind, expected[i].kind) << i;
+        EXPECT_EQ(e.point, expected[i].point) << i;
+        EXPECT_EQ(e.file, expected[i].file) << i;
+        EXPECT_EQ(e.line, expected[i].line) << i;
+    }
+    auto empty = parseScript("", error);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->events.empty());
+    EXPECT_FALSE(empty->seed);
+}
+
+TEST(Script, MalformedLinesAreReportedWithTheirLineNumber) {
+    struct Case {
+        const char* text;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"1 jump 3 4\n", "script:1: "},
+        {"# comment\n\n1 down 3\n", "script:3: "},
+        {"1 down 3 4 5\n", "script:1: "},
+        {"1 down x 4\n", "script:1: "},
+        {"-1 state\n", "script:1: "},
+        {"2 state\n1 state\n", "script:2: "},
+        {"soon state\n", "script:1: "},
+        {"1\n", "script:1: "},
+        {"1 state now\n", "script:1: "},
+        {"1 quit 2\n", "script:1: "},
+        {"1 screenshot\n", "script:1: "},
+        {"1 state\nseed 4\n", "script:2: "},
+        {"seed\n", "script:1: "},
+        {"seed -4\n", "script:1: "},
+        {"seed 1\nseed 2\n", "script:2: "},
+        {"1 tap nan 3\n", "script:1: "},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseScript(c.text, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.prefix, 0), 0u) << c.text << " gave " << error;
+        EXPECT_GT(error.size(), std::string(c.prefix).size()) << "says what is wrong";
+    }
+}
+
+}  // namespace
