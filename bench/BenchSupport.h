@@ -10,9 +10,9 @@
 
 #include "flight/KSArrow.h"
 #include "match/KSGameView.h"
-#include "platform/RunLoop.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "player/KSPlayer.h"
 #include "shell/KSHomeScreen.h"

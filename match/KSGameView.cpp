@@ -6,8 +6,8 @@
 
 #include "flight/KSTarget.h"
 #include "overlay/KSOptionsScreen.h"
-#include "player/KSPlayer.h"
 #include "platform/Random.h"
+#include "player/KSPlayer.h"
 #include "sound/KSSoundManager.h"
 
 using platform::AffineTransform;

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/internal/PicturePreparation.h"
-#include "platform/Log.h"
 #include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/internal/PicturePreparation.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/internal/Animation.h"
 #include "platform/RunLoop.h"
+#include "platform/internal/Animation.h"
 
 namespace platform {
 

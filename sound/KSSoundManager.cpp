@@ -1,8 +1,8 @@
 #include "sound/KSSoundManager.h"
 
 #include "overlay/KSOptionsScreen.h"
-#include "platform/Log.h"
 #include "platform/Bundle.h"
+#include "platform/Log.h"
 
 namespace {
 

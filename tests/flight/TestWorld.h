@@ -12,10 +12,10 @@
 #include "flight/KSArrow.h"
 #include "flight/KSMatchLink.h"
 #include "platform/AudioPlayer.h"
-#include "platform/Image.h"
-#include "platform/RunLoop.h"
-#include "platform/Log.h"
 #include "platform/Bundle.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "player/KSPlayer.h"
 #include "sound/KSSoundManager.h"
 

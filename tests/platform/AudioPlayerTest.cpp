@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "platform/AudioPlayer.h"
-#include "platform/RunLoop.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 
 using namespace platform;
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <numbers>
 
+#include "platform/Bundle.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
-#include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Pixmap.h"
 #include "platform/RunLoop.h"

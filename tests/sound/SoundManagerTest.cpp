@@ -11,9 +11,9 @@
 
 #include "overlay/KSOptionsScreen.h"
 #include "platform/AudioPlayer.h"
-#include "platform/RunLoop.h"
-#include "platform/Log.h"
 #include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "sound/KSSoundManager.h"
 
 namespace fs = std::filesystem;
