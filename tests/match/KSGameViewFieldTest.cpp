@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "MatchFixture.h"
+#include "platform/Pixmap.h"
 
 using platform::Pixmap;
 using platform::Point;
