@@ -145,9 +145,10 @@ void KSArrow::leaveFlight() {
 
 void KSArrow::reportRestIfLast() {
     if (flyCount() != 0 || !match_.isAlive()) return;
-    // The end of the shot goes to the arrow's own match, and only while that match is there.
+    // The end of the shot goes to the arrow's own match, and only while that match is there; the arrow lies in
+    // that match's arrows layer, so its timer goes with the match.
     auto report = match_.arrowHitTheGround;
-    Timer::scheduled(kSettlingDelay, match_.match, [report](Timer&) {
+    schedule(kSettlingDelay, [report](Timer&) {
         if (report) report();
     });
 }

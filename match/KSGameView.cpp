@@ -15,7 +15,6 @@ using platform::Color;
 using platform::ImageView;
 using platform::Label;
 using platform::Rect;
-using platform::Timer;
 using platform::View;
 
 namespace {
@@ -63,24 +62,28 @@ std::shared_ptr<KSGameView> KSGameView::create(Rect frame) { return std::make_sh
 
 KSGameView::KSGameView(Rect frame) : View(frame) {}
 
-KSGameView::~KSGameView() {
-    // A match that is gone must not be reached by anything it scheduled: the clock, the hand-overs to its
-    // figures, the computer's steps and shot, the overlay's closing.
-    for (auto& weak : ownTimers_)
-        if (auto t = weak.lock()) t->invalidate();
-}
-
 std::shared_ptr<KSGameView> KSGameView::currentGame() { return currentGame_.lock(); }
 
 std::shared_ptr<KSGameView> KSGameView::self() { return std::static_pointer_cast<KSGameView>(shared_from_this()); }
 
-void KSGameView::keep(const std::shared_ptr<Timer>& t) {
-    // Each aim move schedules a hand-over, so fired timers are dropped here to keep the list short.
-    std::erase_if(ownTimers_, [](const std::weak_ptr<Timer>& w) {
-        auto live = w.lock();
-        return !live || !live->isValid();
-    });
-    ownTimers_.push_back(t);
+KSMatchLink KSGameView::link() {
+    std::weak_ptr<KSGameView> weak = self();
+    KSMatchLink link;
+    link.match = std::weak_ptr<const void>(weak);
+    link.targets = [weak]() -> std::vector<std::weak_ptr<KSHitTarget>> {
+        if (auto g = weak.lock()) return g->targets();
+        return {};
+    };
+    link.followArrowAtLocation = [weak](platform::Point p) {
+        if (auto g = weak.lock()) g->followArrowAtLocation(p);
+    };
+    link.arrowHitTheGround = [weak]() {
+        if (auto g = weak.lock()) g->arrowHitTheGround();
+    };
+    link.setHealth = [weak](float health, int player) {
+        if (auto g = weak.lock()) g->setHealth(health, player);
+    };
+    return link;
 }
 
 std::string KSGameView::mode() const {
@@ -91,6 +94,8 @@ std::string KSGameView::mode() const {
 
 void KSGameView::load() {
     currentGame_ = self();
+    // Arrows loosed and figures struck from now on belong to this match.
+    KSMatchLink::setCurrent(link());
     becomeFirstResponder();
     setFrame(Rect(0, 0, 480, 320));
     setBackgroundColor(Color::white());
@@ -221,7 +226,7 @@ void KSGameView::load() {
     addSubview(healthView_);
     addSubview(controlsView_);
 
-    keep(Timer::scheduled(1.0, self(), &KSGameView::update, {}, true));
+    schedule(1.0, &KSGameView::update, {}, true);
 
     KSSoundManager::playSoundWithId("light-wind-and-birds-loop");
 }
@@ -232,7 +237,7 @@ void KSGameView::addPlayer() {
     auto blue = KSPlayer::create(Rect(x, 150, 80, 145), "blue");
 
     // A tenth of a second later the blue figure turns towards the red one, without animating.
-    keep(Timer::scheduled(0.1, blue, &KSPlayer::setPowerAndAngle, platform::UserInfo{0.0f, 3.1415927f, false}));
+    blue->scheduleAim(platform::UserInfo{0.0f, 3.1415927f, false});
 
     players_->addSubview(blue);
     targets_.push_back(blue);

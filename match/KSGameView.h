@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "flight/KSHitTarget.h"
+#include "flight/KSMatchLink.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
-#include "platform/RunLoop.h"
+#include "platform/Timer.h"
 #include "platform/View.h"
 
 class KSArrow;
@@ -23,7 +24,6 @@ class KSGameView : public platform::View {
 public:
     static std::shared_ptr<KSGameView> create(platform::Rect frame);
     explicit KSGameView(platform::Rect frame);
-    ~KSGameView() override;
 
     // The match most recently built (held weakly: null once that match is gone).
     static std::shared_ptr<KSGameView> currentGame();
@@ -115,10 +115,9 @@ private:
     void endAim(const platform::TouchSet& touches);
     void dismissTurnPicture();
     void panToFigure(const KSPlayer& figure, const std::string& animationName);
-    // Timers this match scheduled; they are invalidated when the match goes.
-    std::vector<std::weak_ptr<platform::Timer>> ownTimers_;
+    // What this match's figures and arrows report to.
+    KSMatchLink link();
     // The newest pending close of the options overlay.
     std::weak_ptr<platform::Timer> closing_;
-    void keep(const std::shared_ptr<platform::Timer>& t);
     bool targetAdded_ = false;
 };

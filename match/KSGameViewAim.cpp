@@ -10,7 +10,6 @@
 
 using platform::AffineTransform;
 using platform::Rect;
-using platform::Timer;
 using platform::TouchSet;
 
 void KSGameView::hideAimMarks() {
@@ -76,10 +75,8 @@ void KSGameView::moveAim(const TouchSet& touches) {
     powerLabel_->setFrame(Rect(px - 25, py - 50, powerFrame.width(), powerFrame.height()));
     powerLabel_->setHidden(false);
 
-    // The figure takes the aim a tenth of a second later; each move hands over its own copy.
-    if (shooter)
-        keep(Timer::scheduled(0.1, shooter, &KSPlayer::setPowerAndAngle,
-                              platform::UserInfo{power, static_cast<float>(a + pi)}));
+    // Each move hands the figure its own copy of the aim.
+    if (shooter) shooter->scheduleAim(platform::UserInfo{power, static_cast<float>(a + pi)});
 }
 
 void KSGameView::endAim(const TouchSet& touches) {

@@ -8,8 +8,6 @@
 #include "platform/Random.h"
 #include "player/KSPlayer.h"
 
-using platform::Timer;
-
 void KSGameView::opponentsMove() {
     constexpr double pi = std::numbers::pi;
     opponentsMove_ = true;
@@ -25,21 +23,20 @@ void KSGameView::opponentsMove() {
     if (static_cast<double>(targetAngle_ - oldAngle_) > pi) oldAngle_ = static_cast<float>(oldAngle_ + 2 * pi);
     if (static_cast<double>(targetAngle_ - oldAngle_) < -pi) oldAngle_ = static_cast<float>(oldAngle_ - 2 * pi);
     targetAnimation_ = 0;
-    keep(Timer::scheduled(0.1, self(), &KSGameView::updateOpponent, {}, true));
+    schedule(0.1, &KSGameView::updateOpponent, {}, true);
 }
 
-void KSGameView::updateOpponent(Timer& timer) {
+void KSGameView::updateOpponent(platform::Timer& timer) {
     opponentsMove_ = true;
     targetAnimation_ = static_cast<float>(targetAnimation_ + 0.1);
     // Summed in float the progress passes 1 at the tenth step, so every move has exactly ten.
     if (targetAnimation_ > 1.0f) {
         timer.invalidate();
-        keep(Timer::scheduled(0.5, self(), &KSGameView::fireArrow));
+        schedule(0.5, &KSGameView::fireArrow);
     }
     const double t = targetAnimation_;
     const double s = 1 - t;
     const float angle = static_cast<float>(oldAngle_ * s + (targetAnimation_ * targetAngle_));
     const float power = static_cast<float>(s * oldPower_ + (targetAnimation_ * targetPower_));
-    if (auto figure = opponent_.lock())
-        keep(Timer::scheduled(0.1, figure, &KSPlayer::setPowerAndAngle, platform::UserInfo{power, angle, true}));
+    if (auto figure = opponent_.lock()) figure->scheduleAim(platform::UserInfo{power, angle, true});
 }

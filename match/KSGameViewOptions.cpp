@@ -4,7 +4,6 @@
 #include "match/KSGameView.h"
 #include "overlay/KSOptionsScreen.h"
 
-using platform::Timer;
 using platform::View;
 
 void KSGameView::toggleOptions() {
@@ -36,9 +35,7 @@ void KSGameView::hideOptions() {
     optionsScreen_->setAlpha(0);
     View::commitAnimations();
     // The overlay keeps the touches until it has gone, so the end of the closing tap still reaches it.
-    auto close = Timer::scheduled(0.4, self(), &KSGameView::optionsIsGone);
-    closing_ = close;
-    keep(close);
+    closing_ = schedule(0.4, &KSGameView::optionsIsGone);
 }
 
 void KSGameView::optionsIsGone() {

@@ -48,7 +48,13 @@ bool RunLoop::isStale(const Entry& entry) const {
     return !timer.valid_ || entry.due != timer.fireDate_ || (timer.hasTarget_ && timer.target_.expired());
 }
 
-void RunLoop::add(const std::shared_ptr<Timer>& timer) {
+void RunLoop::add(const std::shared_ptr<Timer>& timer, double interval, bool repeats) {
+    if (!(interval >= 0)) interval = 0;
+    if (repeats) interval = std::max(interval, kMinimumRepeatInterval);
+    timer->interval_ = interval;
+    timer->start_ = now_;
+    timer->fireDate_ = onGrid(now_ + interval);
+    timer->repeats_ = repeats;
     timer->seq_ = ++sequence_;
     push({timer->fireDate_, timer->seq_, timer, nullptr});
 }
@@ -132,31 +138,5 @@ void RunLoop::reset(double t) {
     // Destroying the dropped timers' actions may destroy views; the loop is already clean by then.
     dropped.clear();
 }
-
-std::shared_ptr<Timer> Timer::scheduled(double interval, std::weak_ptr<const void> target, Action action,
-                                        UserInfo userInfo, bool repeats) {
-    auto timer = scheduledForClass(interval, std::move(action), std::move(userInfo), repeats);
-    // The timer went into the loop before its target was set; nothing ran in between.
-    timer->hasTarget_ = true;
-    timer->target_ = std::move(target);
-    return timer;
-}
-
-std::shared_ptr<Timer> Timer::scheduledForClass(double interval, Action action, UserInfo userInfo, bool repeats) {
-    auto timer = std::make_shared<Timer>();
-    RunLoop& loop = RunLoop::main();
-    if (!(interval >= 0)) interval = 0;
-    if (repeats) interval = std::max(interval, kMinimumRepeatInterval);
-    timer->interval_ = interval;
-    timer->start_ = loop.now();
-    timer->fireDate_ = onGrid(loop.now() + interval);
-    timer->repeats_ = repeats;
-    timer->action_ = std::move(action);
-    timer->userInfo_ = std::move(userInfo);
-    loop.add(timer);
-    return timer;
-}
-
-void Timer::invalidate() { valid_ = false; }
 
 }  // namespace platform

@@ -20,8 +20,30 @@ View::View(Rect frame) : bounds_(0, 0, frame.size.width, frame.size.height), cen
 }
 
 View::~View() {
+    // Nothing a view scheduled may fire once it is gone, even for a view that no shared pointer ever held.
+    for (const auto& weak : timers_)
+        if (auto timer = weak.lock()) timer->invalidate();
     // Children that outlive their parent (a test may hold one) must not point back at it.
     for (auto& child : subviews_) child->superview_ = nullptr;
+}
+
+std::shared_ptr<Timer> View::schedule(double interval, Timer::Action action, UserInfo userInfo, bool repeats) {
+    std::weak_ptr<View> weak = weak_from_this();
+    // Held for the call, so that a view whose callback lets go of it (the match going home) finishes the call.
+    Timer::Action call = [weak, action = std::move(action)](Timer& timer) {
+        auto keep = weak.lock();
+        action(timer);
+    };
+    // A view held by a shared pointer is also the timer's weak target; one that is not relies on its destructor.
+    auto timer = weak.expired() ? Timer::scheduledForClass(interval, std::move(call), std::move(userInfo), repeats)
+                                : Timer::scheduled(interval, weak, std::move(call), std::move(userInfo), repeats);
+    // A view that schedules on every drag move would otherwise collect its fired timers.
+    std::erase_if(timers_, [](const std::weak_ptr<Timer>& w) {
+        auto live = w.lock();
+        return !live || !live->isValid();
+    });
+    timers_.push_back(timer);
+    return timer;
 }
 
 View::Tracks& View::ensureTracks() {

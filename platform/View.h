@@ -3,11 +3,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Color.h"
 #include "platform/Geometry.h"
+#include "platform/Timer.h"
 #include "platform/Touch.h"
 
 namespace platform {
@@ -104,6 +107,24 @@ public:
     virtual void emitQuads(render::QuadSink& sink, const AffineTransform& toPixels, const Rect& bounds,
                            float alpha) const;
 
+    // Timers scheduled through a view belong to it: they call the view while it lives, and the view cancels those
+    // still pending when it goes, so nothing it scheduled reaches past it. The view must be the T whose method is
+    // given. The returned handle may be kept to read or invalidate the timer; the view does not need it.
+    template <class T>
+    std::shared_ptr<Timer> schedule(double interval, void (T::*method)(Timer&), UserInfo userInfo = {},
+                                    bool repeats = false) {
+        T* self = as<T>();
+        return schedule(interval, [self, method](Timer& t) { (self->*method)(t); }, std::move(userInfo), repeats);
+    }
+    template <class T>
+    std::shared_ptr<Timer> schedule(double interval, void (T::*method)(), UserInfo userInfo = {},
+                                    bool repeats = false) {
+        T* self = as<T>();
+        return schedule(interval, [self, method](Timer&) { (self->*method)(); }, std::move(userInfo), repeats);
+    }
+    std::shared_ptr<Timer> schedule(double interval, Timer::Action action, UserInfo userInfo = {},
+                                    bool repeats = false);
+
     // Animation state of the four animatable properties (platform/internal/Animation.h).
     struct Tracks;
 
@@ -120,6 +141,13 @@ protected:
     std::unique_ptr<Tracks> tracks_;
 
 private:
+    template <class T>
+    T* as() {
+        static_assert(std::is_base_of_v<View, T>, "a view schedules its own methods");
+        T* self = dynamic_cast<T*>(this);
+        if (!self) throw std::logic_error("View::schedule: the view is not of the method's class");
+        return self;
+    }
     Tracks& ensureTracks();
     // A point of this view's own space in its parent's space, and back.
     Point toParent(Point p) const;
@@ -130,6 +158,8 @@ private:
     // The frame last set while the transform was the identity, so that reading it back gives exactly what was
     // set rather than a value rebuilt from the centre with rounding.
     std::optional<Rect> exactFrame_;
+    // The timers this view scheduled that may still be pending.
+    std::vector<std::weak_ptr<Timer>> timers_;
 };
 
 }  // namespace platform

@@ -130,11 +130,15 @@ Point KSPlayer::bowOrigin(float offsetX, float offsetY, bool followArrow) const 
 
 Point KSPlayer::bowOrigin() const { return bowOrigin(45, 0, true); }
 
-void KSPlayer::setPowerAndAngle(platform::Timer& timer) {
-    // A hand-over scheduled before this figure's last release was meant for the aim it has already shot.
-    if (timer.seq_ <= releaseSequence_) return;
-    setPowerAndAngle(timer.userInfo());
+void KSPlayer::scheduleAim(platform::UserInfo aim) {
+    std::erase_if(handOvers_, [](const std::weak_ptr<platform::Timer>& w) {
+        auto live = w.lock();
+        return !live || !live->isValid();
+    });
+    handOvers_.push_back(schedule(0.1, &KSPlayer::setPowerAndAngle, std::move(aim)));
 }
+
+void KSPlayer::setPowerAndAngle(platform::Timer& timer) { setPowerAndAngle(timer.userInfo()); }
 
 void KSPlayer::setPowerAndAngle(const platform::UserInfo& aim) {
     if (aim.size() < 2) return;
@@ -169,7 +173,9 @@ void KSPlayer::setPowerAndAngle(const platform::UserInfo& aim) {
 }
 
 void KSPlayer::releaseBow() {
-    releaseSequence_ = platform::RunLoop::main().lastSequence();
+    for (const auto& weak : handOvers_)
+        if (auto handOver = weak.lock()) handOver->invalidate();
+    handOvers_.clear();
     showFrame(5);
     power_ = 0;
     arrowView_->setFrame(Rect(7, 47, 61, 5));

@@ -6,7 +6,7 @@
 
 #include "flight/KSHitTarget.h"
 #include "platform/ImageView.h"
-#include "platform/RunLoop.h"
+#include "platform/Timer.h"
 #include "platform/View.h"
 
 // One archer on the field: its game state (draw power, aim, colour, id, health, bow type), the sprites that
@@ -46,8 +46,11 @@ public:
     // Bow.
     platform::Point bowOrigin(float offsetX, float offsetY, bool followArrow) const;
     platform::Point bowOrigin() const;  // (45, 0, true): where a new arrow starts
-    // The aim hand-over: the timer's user info is [power, angle] or [power, angle, animate].
-    void setPowerAndAngle(platform::Timer& timer);
+    // The aim hand-over: the figure takes the aim a tenth of a second from now, unless it looses its arrow
+    // first, since an aim handed over before a release belongs to the shot already gone. The aim is
+    // [power, angle] or [power, angle, animate].
+    void scheduleAim(platform::UserInfo aim);
+    void setPowerAndAngle(platform::Timer& timer);  // takes the timer's user info as the aim
     void setPowerAndAngle(const platform::UserInfo& aim);
     void releaseBow();
     void setArrowVisible(bool visible);
@@ -80,8 +83,6 @@ public:
 
     // The bow's transform for an aim angle: turned by the angle and pushed forward along its own axis.
     platform::AffineTransform bowPose(float angle) const;
-    // The sequence number of the run loop's newest timer when this figure last loosed an arrow.
-    unsigned long long releaseSequence() const { return releaseSequence_; }
 
 private:
     void buildSprites();
@@ -109,6 +110,6 @@ private:
     std::vector<std::shared_ptr<platform::Image>> animationImages_;
     int shownFrame_ = 0;
     std::string bowType_ = "bow";
-    // An aim hand-over scheduled before the figure's last release belongs to an aim already shot: it is dropped.
-    unsigned long long releaseSequence_ = 0;
+    // The aim hand-overs not yet taken; the release cancels them.
+    std::vector<std::weak_ptr<platform::Timer>> handOvers_;
 };

@@ -67,7 +67,7 @@ std::shared_ptr<KSHomeScreen> KSHomeScreen::create(Rect frame) {
     screen->about_ = Rect(156, 261, 168, 31);
 
     // The clouds drift for the life of the program, behind a match as well.
-    platform::Timer::scheduled(0.05, screen, &KSHomeScreen::updateClouds, {}, true);
+    screen->schedule(0.05, &KSHomeScreen::updateClouds, {}, true);
 
     screen->becomeFirstResponder();
     homeScreen = screen;
@@ -81,13 +81,10 @@ std::shared_ptr<KSHomeScreen> KSHomeScreen::sharedInstance() {
 void KSHomeScreen::touchesEnded(const platform::TouchSet& touches) {
     if (touches.empty()) return;
     platform::Point location = touches.anyObject().locationInView(this);
-    std::weak_ptr<KSHomeScreen> weakSelf = std::static_pointer_cast<KSHomeScreen>(shared_from_this());
 
     if (!aboutscreen_->isHidden() && platform::rectContainsPoint(kAboutCloseArea, location)) {
         View::beginAnimations(kAboutFade);
-        View::setAnimationDelegate(weakSelf, [weakSelf](const std::string& name, bool finished, void* context) {
-            if (auto self = weakSelf.lock()) self->animationFinished(name, finished, context);
-        });
+        setAnimationDelegateToSelf();
         homescreen_->setAlpha(1);
         title_->setAlpha(1);
         aboutscreen_->setAlpha(0);
@@ -111,14 +108,18 @@ void KSHomeScreen::touchesEnded(const platform::TouchSet& touches) {
 }
 
 void KSHomeScreen::startFade(const std::string& animationId) {
-    std::weak_ptr<KSHomeScreen> weakSelf = std::static_pointer_cast<KSHomeScreen>(shared_from_this());
     pendingFade_ = animationId;
     View::beginAnimations(animationId);
-    View::setAnimationDelegate(weakSelf, [weakSelf](const std::string& name, bool finished, void* context) {
-        if (auto self = weakSelf.lock()) self->animationFinished(name, finished, context);
-    });
+    setAnimationDelegateToSelf();
     rootView_->setAlpha(0);
     View::commitAnimations();
+}
+
+void KSHomeScreen::setAnimationDelegateToSelf() {
+    // The engine calls a did-stop only while its delegate lives, and holds the delegate for the call.
+    View::setAnimationDelegate(weak_from_this(), [this](const std::string& name, bool finished, void* context) {
+        animationFinished(name, finished, context);
+    });
 }
 
 void KSHomeScreen::animationFinished(const std::string& animationId, bool, void*) {

@@ -36,5 +36,7 @@ public:
 
 private:
     void startFade(const std::string& animationId);
+    // Makes this screen the delegate of the open animation block: animationFinished hears its end.
+    void setAnimationDelegateToSelf();
     void startMatch(const std::string& animationId);
 };

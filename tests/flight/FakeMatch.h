@@ -21,29 +21,25 @@ struct FakeMatch {
     std::vector<double> shotEnds;
     std::vector<std::pair<float, int>> healthReports;
 
-    // Makes this match the running one for as long as it lives.
+    // Makes this match the running one for as long as it lives, the way a real match registers itself.
     static void makeCurrent(const std::shared_ptr<FakeMatch>& match) {
         std::weak_ptr<FakeMatch> weak = match;
-        KSMatchLink::setCurrentForTests([weak] {
-            KSMatchLink link;
+        KSMatchLink link;
+        link.match = std::weak_ptr<const void>(weak);
+        link.targets = [weak] {
             auto m = weak.lock();
-            if (!m) return link;
-            link.match = std::weak_ptr<const void>(m);
-            link.targets = [weak] {
-                auto m = weak.lock();
-                return m ? m->targets : std::vector<std::weak_ptr<KSHitTarget>>{};
-            };
-            link.followArrowAtLocation = [weak](platform::Point p) {
-                if (auto m = weak.lock()) m->followed.push_back(p);
-            };
-            link.arrowHitTheGround = [weak] {
-                if (auto m = weak.lock()) m->shotEnds.push_back(platform::RunLoop::main().now());
-            };
-            link.setHealth = [weak](float health, int player) {
-                if (auto m = weak.lock()) m->healthReports.emplace_back(health, player);
-            };
-            return link;
-        });
+            return m ? m->targets : std::vector<std::weak_ptr<KSHitTarget>>{};
+        };
+        link.followArrowAtLocation = [weak](platform::Point p) {
+            if (auto m = weak.lock()) m->followed.push_back(p);
+        };
+        link.arrowHitTheGround = [weak] {
+            if (auto m = weak.lock()) m->shotEnds.push_back(platform::RunLoop::main().now());
+        };
+        link.setHealth = [weak](float health, int player) {
+            if (auto m = weak.lock()) m->healthReports.emplace_back(health, player);
+        };
+        KSMatchLink::setCurrent(std::move(link));
     }
 
     // Looses an arrow of this match from p, as the match's fire step does: the arrows layer owns it.

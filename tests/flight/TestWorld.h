@@ -35,7 +35,7 @@ protected:
 
     void TearDown() override {
         platform::setLogSink({});
-        KSMatchLink::setCurrentForTests({});
+        KSMatchLink::setCurrent({});
         KSArrow::resetForTests();
         KSPlayer::initNewGame();
         KSSoundManager::stopAllSounds();

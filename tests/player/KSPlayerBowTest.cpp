@@ -9,7 +9,6 @@
 
 using platform::Point;
 using platform::Rect;
-using platform::Timer;
 using platform::UserInfo;
 
 namespace {
@@ -145,7 +144,7 @@ TEST_F(KSPlayerBow, HandOverArrivingAfterTheReleaseIsDropped) {
     auto f = red();
     blue();
     auto& loop = platform::RunLoop::main();
-    Timer::scheduled(0.1, f, &KSPlayer::setPowerAndAngle, UserInfo{100.f, kPi + 0.3f});
+    f->scheduleAim(UserInfo{100.f, kPi + 0.3f});
     loop.advanceBy(0.05);
     f->setArrowVisible(false);
     f->releaseBow();
@@ -155,7 +154,7 @@ TEST_F(KSPlayerBow, HandOverArrivingAfterTheReleaseIsDropped) {
     EXPECT_EQ(f->arrowView()->frame(), Rect(7, 47, 61, 5));
 
     // The next aim, handed over after the release, is taken.
-    Timer::scheduled(0.1, f, &KSPlayer::setPowerAndAngle, UserInfo{100.f, kPi + 0.3f});
+    f->scheduleAim(UserInfo{100.f, kPi + 0.3f});
     loop.advanceBy(0.1);
     EXPECT_EQ(f->power(), 150);
     EXPECT_FLOAT_EQ(f->angle(), kPi + 0.3f);
