@@ -21,9 +21,6 @@ namespace {
 // Held weakly: the root view owns the match, and a match that has left the screen must be free to go.
 std::weak_ptr<KSGameView> currentGame_;
 
-// 2^-31, which turns a draw of platform::random() into a fraction in [0, 1).
-constexpr float kRandomScale = 4.656612873077393e-10f;
-
 // The farthest the camera can show to the right. The longest flight is a full-power arrow (450) loosed up and
 // to the right, about 44 degrees above level, by the blue figure at the rightmost place addPlayer can give it,
 // x 3520: it is followed as far as x 7274 before it rests, and with that point at the screen's centre the view
@@ -63,6 +60,11 @@ std::shared_ptr<KSGameView> KSGameView::create(Rect frame) { return std::make_sh
 KSGameView::KSGameView(Rect frame) : View(frame) {}
 
 std::shared_ptr<KSGameView> KSGameView::currentGame() { return currentGame_.lock(); }
+
+float KSGameView::randomFraction() {
+    // 2^-31 turns a draw of platform::random() into a fraction in [0, 1).
+    return static_cast<float>(platform::random()) * 4.656612873077393e-10f;
+}
 
 std::shared_ptr<KSGameView> KSGameView::self() { return std::static_pointer_cast<KSGameView>(shared_from_this()); }
 
@@ -232,8 +234,7 @@ void KSGameView::load() {
 }
 
 void KSGameView::addPlayer() {
-    const int r = platform::random();
-    const float x = static_cast<float>(r) * kRandomScale * 1000.0f + 2520.0f;
+    const float x = randomFraction() * 1000.0f + 2520.0f;
     auto blue = KSPlayer::create(Rect(x, 150, 80, 145), "blue");
 
     // A tenth of a second later the blue figure turns towards the red one, without animating.

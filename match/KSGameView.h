@@ -109,6 +109,9 @@ public:
 
 private:
     std::shared_ptr<KSGameView> self();
+    // A draw of the game's random numbers as a fraction in [0, 1): where the blue figure stands, how high the
+    // computer aims.
+    static float randomFraction();
     void hideAimMarks();
     void beginAim(const platform::TouchSet& touches);
     void moveAim(const platform::TouchSet& touches);

@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "match/KSGameView.h"
-#include "platform/Random.h"
 #include "player/KSPlayer.h"
 
 void KSGameView::opponentsMove() {
@@ -16,8 +15,7 @@ void KSGameView::opponentsMove() {
     targetPower_ = 280;
     // The figure keeps one and a half times the power it was handed.
     oldPower_ = figure ? static_cast<float>(static_cast<double>(figure->power()) * 2 / 3) : 0;
-    const float u = static_cast<float>(platform::random()) * 4.656612873077393e-10f;
-    targetAngle_ = static_cast<float>(pi * (1.12 + 0.05 * u));
+    targetAngle_ = static_cast<float>(pi * (1.12 + 0.05 * randomFraction()));
     oldAngle_ = figure ? figure->angle() : 0;
     // Unwrapped so that the bow swings the short way round.
     if (static_cast<double>(targetAngle_ - oldAngle_) > pi) oldAngle_ = static_cast<float>(oldAngle_ + 2 * pi);

@@ -107,10 +107,13 @@ void KSPlayer::hitPoint(Point p) {
 
 // ---- Bow -----------------------------------------------------------------------------------------------
 
-AffineTransform KSPlayer::bowPose(float angle) const {
+float KSPlayer::bowPush(float angle) const {
     // Aimed up or down the bow is pushed five points further out, clear of the head and the feet.
-    float k = static_cast<float>(bowOffset_ + 5.0 * std::fabs(std::sin(static_cast<double>(angle))));
-    return AffineTransform::identity().rotated(angle).translated(k, 0);
+    return static_cast<float>(bowOffset_ + 5.0 * std::fabs(std::sin(static_cast<double>(angle))));
+}
+
+AffineTransform KSPlayer::bowPose(float angle) const {
+    return AffineTransform::identity().rotated(angle).translated(bowPush(angle), 0);
 }
 
 Point KSPlayer::bowOrigin(float offsetX, float offsetY, bool followArrow) const {
@@ -118,7 +121,7 @@ Point KSPlayer::bowOrigin(float offsetX, float offsetY, bool followArrow) const 
     float x = static_cast<float>(f * (static_cast<double>(power_) / -20.0) - 6.0 + offsetX);
     float y = offsetY - 3;
     double a = angle_;
-    float k = static_cast<float>(bowOffset_ + 5.0 * std::fabs(std::sin(a)));
+    float k = bowPush(angle_);
     // The bow view's centre is (19, 31.5) in the figure; the point is given relative to that centre and
     // carried through the bow's pose.
     double c = std::cos(a), s = std::sin(a);

@@ -85,6 +85,8 @@ public:
     platform::AffineTransform bowPose(float angle) const;
 
 private:
+    // How far the bow stands out from the figure along its own axis at an aim angle.
+    float bowPush(float angle) const;
     void buildSprites();
     void showFrame(int index);
     // The bow frames of the current colour: at creation always the bow art, on reload that of bowType.
