@@ -132,3 +132,28 @@ TEST_F(LifetimeTest, OldOverlayClosingDoesNotCloseTheNewOne) {
     EXPECT_TRUE(next->isOptions());
     EXPECT_FALSE(next->optionsScreen_->isHidden());
 }
+
+// Nothing outside the match tells the arrows which match they fly in: loading registers it, the next match
+// takes its place, and a discarded match leaves no live link behind.
+TEST_F(LifetimeTest, EachMatchRegistersItsOwnLinkForItsArrowsAndFigures) {
+    auto sameObject = [](const std::weak_ptr<const void>& a, const std::shared_ptr<KSGameView>& b) {
+        std::weak_ptr<const void> w = b;
+        return !a.owner_before(w) && !w.owner_before(a);
+    };
+    KSMatchLink::setCurrent({});
+    auto first = startMatch(Mode::Two);
+    ASSERT_TRUE(KSMatchLink::current().isAlive());
+    EXPECT_TRUE(sameObject(KSMatchLink::current().match, first));
+    discardMatch();
+    first.reset();
+    EXPECT_FALSE(KSMatchLink::current().isAlive());
+    EXPECT_FALSE(KSMatchLink::current().setHealth) << "a dead match leaves an empty link";
+
+    auto second = startMatch(Mode::Practice);
+    EXPECT_TRUE(sameObject(KSMatchLink::current().match, second));
+    advance(0.2);
+    shoot({300, 150}, {250, 200});
+    auto arrows = KSArrow::arrowsInFlight();
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_TRUE(sameObject(arrows[0]->match().match, second));
+}

@@ -160,6 +160,25 @@ TEST_F(KSPlayerBow, HandOverArrivingAfterTheReleaseIsDropped) {
     EXPECT_FLOAT_EQ(f->angle(), kPi + 0.3f);
 }
 
+// The release cancels the shooter's own pending hand-overs there and then; the other figure's aim still arrives.
+TEST_F(KSPlayerBow, ReleaseCancelsOnlyTheShootersPendingHandOvers) {
+    auto f = red();
+    auto other = blue();
+    auto& loop = platform::RunLoop::main();
+    for (int i = 0; i < 3; ++i) {
+        f->scheduleAim(UserInfo{50.f + 10.f * i, kPi + 0.3f});
+        loop.advanceBy(0.02);
+    }
+    other->scheduleAim(UserInfo{100.f, 0.5f});
+    ASSERT_EQ(loop.timerCount(), 4u);
+    f->releaseBow();
+    EXPECT_EQ(loop.timerCount(), 1u);
+    loop.advanceBy(0.2);
+    EXPECT_EQ(f->power(), 0);
+    EXPECT_EQ(other->power(), 150);
+    EXPECT_FLOAT_EQ(other->angle(), 0.5f);
+}
+
 TEST_F(KSPlayerBow, OnlyAThirdTrueEntryAnimates) {
     struct Case {
         UserInfo aim;
