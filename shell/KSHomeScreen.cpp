@@ -137,7 +137,7 @@ void KSHomeScreen::startMatch(const std::string& animationId) {
     if (!root || superview() != root.get()) return;
     pendingFade_.clear();
 
-    auto self = shared_from_this();
+    // The menu leaves the tree here; the fade's end, which called this, holds it until the call is over.
     auto match = KSGameView::create(Rect(0, 0, 480, 320));
     removeFromSuperview();
     root->addSubview(match);

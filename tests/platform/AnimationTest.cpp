@@ -240,6 +240,7 @@ TEST_F(AnimationTest, NothingIsCalledForADestroyedView) {
     figure->ticks = &ticks;
     Timer::scheduled(0.1, figure, &Counting::tick, {}, true);
     Timer::scheduled(0.5, figure, &Counting::tick);
+    figure->schedule(0.2, &Counting::tick, {}, true);
     View::beginAnimations("arrow");
     View::setAnimationDuration(1.0);
     View::setAnimationDelegate(figure, [&ticks](const std::string&, bool, void*) { ++ticks; });
@@ -251,6 +252,7 @@ TEST_F(AnimationTest, NothingIsCalledForADestroyedView) {
     std::weak_ptr<View> weak = figure;
     figure.reset();
     EXPECT_TRUE(weak.expired()) << "timers and animations must not keep their view alive";
+    EXPECT_EQ(loop().timerCount(), 0u) << "its timers go with it, before the clock moves";
     loop().advanceTo(5);
     EXPECT_EQ(ticks, 1);
     EXPECT_EQ(loop().nextDeadline(), std::nullopt);
