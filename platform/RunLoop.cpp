@@ -35,6 +35,19 @@ void RunLoop::push(Entry entry) {
     std::push_heap(queue_.begin(), queue_.end(), [](const Entry& x, const Entry& y) { return later(x, y); });
 }
 
+void RunLoop::siftDownFront() {
+    const size_t n = queue_.size();
+    Entry moving = std::move(queue_.front());
+    size_t i = 0;
+    for (size_t child = 1; child < n; child = 2 * i + 1) {
+        if (child + 1 < n && later(queue_[child], queue_[child + 1])) ++child;
+        if (!later(moving, queue_[child])) break;
+        queue_[i] = std::move(queue_[child]);
+        i = child;
+    }
+    queue_[i] = std::move(moving);
+}
+
 RunLoop::Entry RunLoop::pop() {
     std::pop_heap(queue_.begin(), queue_.end(), [](const Entry& x, const Entry& y) { return later(x, y); });
     Entry entry = std::move(queue_.back());
@@ -81,16 +94,21 @@ void RunLoop::advanceTo(double t) {
     if (t < now_) return;
     const unsigned long long epoch = epoch_;
     while (!queue_.empty() && queue_.front().due <= t + kTolerance) {
-        Entry entry = pop();
-        if (entry.group) {
+        if (queue_.front().group) {
+            Entry entry = pop();
             if (isStale(entry)) continue;
             now_ = std::clamp(entry.due, now_, t);
             animation::groupEnded(entry.group);
         } else {
-            Timer& timer = *entry.timer;
+            // Held for the call: a reset inside the action drops the queue, not the timer whose action runs.
+            std::shared_ptr<Timer> held = queue_.front().timer;
+            Timer& timer = *held;
             if (timer.valid_ && timer.hasTarget_ && timer.target_.expired()) timer.valid_ = false;
-            if (isStale(entry)) continue;
-            now_ = std::clamp(entry.due, now_, t);
+            if (isStale(queue_.front())) {
+                pop();
+                continue;
+            }
+            now_ = std::clamp(queue_.front().due, now_, t);
             if (timer.repeats_) {
                 // The next slot after t: a timer that fell behind fires once now and skips the slots it missed.
                 unsigned long long slot = timer.n_ + 1;
@@ -100,10 +118,13 @@ void RunLoop::advanceTo(double t) {
                 while (timer.start_ + static_cast<double>(next) * timer.interval_ <= t + kTolerance) ++next;
                 timer.n_ = next - 1;
                 timer.fireDate_ = onGrid(timer.start_ + static_cast<double>(next) * timer.interval_);
+                // The entry moves on to the next slot where it stands, before the action: one pass down the heap
+                // instead of a pop and a push. Should the action invalidate the timer, the entry is skipped there.
+                queue_.front().due = timer.fireDate_;
+                siftDownFront();
                 if (timer.action_) timer.action_(timer);
-                if (epoch != epoch_) return;
-                if (timer.valid_) push({timer.fireDate_, timer.seq_, entry.timer, nullptr});
             } else {
+                pop();
                 if (timer.action_) timer.action_(timer);
                 if (epoch != epoch_) return;
                 timer.valid_ = false;

@@ -52,6 +52,7 @@ private:
     void add(const std::shared_ptr<Timer>& timer, double interval, bool repeats);
     void push(Entry entry);
     Entry pop();
+    void siftDownFront();  // restores the heap after the front entry's due time grew
     bool isStale(const Entry& entry) const;
 
     double now_ = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -97,6 +98,27 @@ TEST_F(RunLoopTest, RepeatingTimerThatFellBehindFiresOnceAndSkipsToItsNextSlot) 
     ASSERT_EQ(fired.size(), 4u);
     EXPECT_DOUBLE_EQ(fired[3].at, 6.0);
     EXPECT_DOUBLE_EQ(timer->fireDate(), 8.0);
+}
+
+// A repeating timer moves on to its next slot inside the heap; with many of them the heap must still hand them
+// out in time order, ties in scheduling order.
+TEST_F(RunLoopTest, ManyRepeatingTimersKeepDueOrderWithTiesInSchedulingOrder) {
+    const double intervals[] = {0.3, 0.2, 0.5, 0.0125, 0.7, 0.1, 0.05, 1.0, 0.3};
+    std::vector<std::pair<double, size_t>> firings;
+    for (size_t i = 0; i < std::size(intervals); ++i)
+        Timer::scheduledForClass(
+            intervals[i], [&firings, i](Timer&) { firings.emplace_back(loop().now(), i); }, {}, true);
+    loop().runUntil(3.0);
+    for (size_t i = 0; i < std::size(intervals); ++i) {
+        auto count = std::count_if(firings.begin(), firings.end(), [i](const auto& f) { return f.second == i; });
+        EXPECT_EQ(count, static_cast<long>(std::floor(3.0 / intervals[i] + 1e-9))) << intervals[i];
+    }
+    for (size_t n = 1; n < firings.size(); ++n) {
+        EXPECT_LE(firings[n - 1].first, firings[n].first) << n;
+        if (firings[n - 1].first == firings[n].first) {
+            EXPECT_LT(firings[n - 1].second, firings[n].second) << n;
+        }
+    }
 }
 
 TEST_F(RunLoopTest, RunUntilGoesThroughEverySlotOfAFarJump) {
