@@ -56,7 +56,8 @@ public:
             std::move(userInfo), repeats);
     }
 
-    // Only the run loop makes timers; the key keeps the constructor out of everybody else's reach.
+    // Timers are made by the scheduling functions only, which put them on the clock; the key keeps the
+    // constructor out of everybody else's reach.
     explicit Timer(Key) {}
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
