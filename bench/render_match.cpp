@@ -1,7 +1,11 @@
-// The cost of one frame of a real match, mid-flight (an arrow in the air, the camera following it), drawn
-// offscreen on the software renderer at scales 1 and 3, beside the floor: one opaque full-screen texture copy of
-// the same size. The same frame again with 500 spent arrows lying in the field, most of them off screen, shows
-// what a long match costs once the grass fills up.
+// The cost of a match frame on the window's own path, against the least a frame can cost: one opaque full-screen
+// copy in the same pixel format. Frames are drawn the way the window draws them on SDL's software renderer
+// (drawIncremental into a target in the window's format, the kept tiles of the still world, the quads' own change
+// detection, no read-back), over a whole flight with the camera following the arrow, one frame per 1/60 s of
+// play; the floor is measured between the frames of the same run, so both see the same machine. The same flight
+// again with 500 spent arrows lying in the field shows what a long match costs once the grass fills up.
+//
+// `bench_render_match --figures` prints only the figures of the README's table, one a line: name value unit goal.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -10,129 +14,147 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "platform/Pixmap.h"
 #include "platform/internal/OffscreenRenderer.h"
 #include "platform/internal/SceneRenderer.h"
 
-using platform::Point;
 using platform::Rect;
 using platform::RunLoop;
 
 namespace {
 
-constexpr double kTick = 0.0125;
 constexpr int kSpentArrows = 500;
+constexpr double kFrame = 1.0 / 60;
+// X11's usual visual, and so the window surface SDL's software renderer draws into.
+constexpr Uint32 kWindowFormat = SDL_PIXELFORMAT_RGB888;
 
-// A two-player match inside the application's root view, built the way the home screen builds it, and brought to
-// the moment red's arrow is high in the air with the camera on it.
-struct MidFlight : bench::TwoPlayerMatch {
-    int visibleSpent = 0;  // spent arrows that fall inside the screen
-
-    explicit MidFlight(bool spentArrows) : bench::TwoPlayerMatch(7) {
+// A two-player match built the way the home screen builds it, with red's long shot just loosed: up and to the
+// right, so that the camera leaves red behind and travels with the arrow until it lands.
+struct Flight : bench::TwoPlayerMatch {
+    explicit Flight(bool spentArrows) : bench::TwoPlayerMatch(7) {
         RunLoop& loop = RunLoop::main();
-        // A long pull down and to the left: red shoots up and to the right, and the camera leaves red behind.
-        window->sendTouchBegan({240, 150});
-        window->sendTouchMoved({140, 200});
-        loop.runUntil(loop.now() + 0.15);
-        window->sendTouchEnded({140, 200});
-        loop.runUntil(loop.now() + 0.6);
-
         if (spentArrows) {
             // Arrows of earlier shots stuck in the grass along the whole field, tilted as they came down.
             std::mt19937 rng(2024);
             std::uniform_real_distribution<float> x(0, 5000), y(255, 275), tilt(0.3f, 1.2f);
-            const float worldX = game->gameView_->frame().x();
             for (int i = 0; i < kSpentArrows; ++i) {
                 auto arrow = KSArrow::create(Rect(x(rng), y(rng), 61, 5), i % 2 ? "blue" : "red");
                 const bool pointsRight = i % 2 == 0;
-                arrow->setTransform(platform::AffineTransform::makeRotation(pointsRight ? tilt(rng) : 3.1415927f - tilt(rng)));
+                arrow->setTransform(
+                    platform::AffineTransform::makeRotation(pointsRight ? tilt(rng) : 3.1415927f - tilt(rng)));
                 game->arrows_->addSubview(arrow);
-                const float screenX = arrow->frame().x() + worldX;
-                if (screenX + 61 > 0 && screenX < 480) ++visibleSpent;
             }
         }
+        window->sendTouchBegan({240, 150});
+        window->sendTouchMoved({140, 200});
+        loop.runUntil(loop.now() + 0.15);
+        window->sendTouchEnded({140, 200});
     }
-
-    bool inFlight() const { return KSArrow::flyCount() == 1; }
+    bool inFlight() const { return KSArrow::flyCount() != 0; }
+    void step() { RunLoop::main().runUntil(RunLoop::main().now() + kFrame); }
 };
 
-using bench::Floor;
-
-// The window's own case: one software renderer kept across frames, cleared and drawn each frame, with no read
-// back of the pixels (renderOffscreen adds a converting copy of the whole target for its Pixmap).
-struct OwnRenderer {
+// A software renderer on a surface in the window's format, kept across frames, drawn as the window draws.
+struct WindowPath {
     SDL_Surface* target;
     SDL_Renderer* renderer;
     std::unique_ptr<platform::render::SceneRenderer> scene;
     SDL_Rect viewport;
     float scale;
-    explicit OwnRenderer(int s) : scale(static_cast<float>(s)) {
-        target = SDL_CreateRGBSurfaceWithFormat(0, 480 * s, 320 * s, 32, SDL_PIXELFORMAT_ARGB8888);
+    explicit WindowPath(int s, Uint32 format = kWindowFormat) : scale(static_cast<float>(s)) {
+        target = SDL_CreateRGBSurfaceWithFormat(0, 480 * s, 320 * s, 32, format);
         renderer = SDL_CreateSoftwareRenderer(target);
         scene = std::make_unique<platform::render::SceneRenderer>(renderer);
+        scene->setLayerCaching(true, format);
         viewport = SDL_Rect{0, 0, target->w, target->h};
     }
-    ~OwnRenderer() {
+    ~WindowPath() {
         scene.reset();
         SDL_DestroyRenderer(renderer);
         SDL_FreeSurface(target);
     }
-    OwnRenderer(const OwnRenderer&) = delete;
-    OwnRenderer& operator=(const OwnRenderer&) = delete;
-    void frame(const platform::View& root) {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        scene->draw(root, scale, 0, 0, viewport);
+    WindowPath(const WindowPath&) = delete;
+    WindowPath& operator=(const WindowPath&) = delete;
+    void frame(const platform::View& root, bool full = false) {
+        scene->drawIncremental(root, scale, 0, 0, viewport, full);
         SDL_RenderFlush(renderer);
     }
 };
 
-template <class F>
-double medianSeconds(F f, int runs = 101) {
-    std::vector<double> t;
-    f();
-    for (int i = 0; i < runs; ++i) {
-        const auto a = std::chrono::steady_clock::now();
-        f();
-        t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+// An opaque full-screen texture copied into a target of the same size, both in the window's format.
+struct Floor {
+    SDL_Surface* target;
+    SDL_Renderer* renderer;
+    SDL_Texture* texture;
+    explicit Floor(int scale, Uint32 format = kWindowFormat) {
+        const int w = 480 * scale, h = 320 * scale;
+        target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+        renderer = SDL_CreateSoftwareRenderer(target);
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+        SDL_FillRect(src, nullptr, 0xff336699u);
+        texture = SDL_CreateTextureFromSurface(renderer, src);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_FreeSurface(src);
     }
-    std::nth_element(t.begin(), t.begin() + runs / 2, t.end());
-    return t[runs / 2];
+    ~Floor() {
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(target);
+    }
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+    void frame() {
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderFlush(renderer);
+    }
+};
+
+double seconds(std::chrono::steady_clock::time_point a) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
 }
 
-// The floor at each scale, measured once so that every frame benchmark can report itself as a multiple of it.
-double floorSeconds(int scale) {
-    static double cached[4] = {0, 0, 0, 0};
-    if (cached[scale] == 0) {
-        Floor floor(scale);
-        cached[scale] = medianSeconds([&] { floor.frame(); });
+// Frame and floor times, one pair per frame of play.
+struct Samples {
+    std::vector<double> frame, floor;
+    void add(const Samples& o) {
+        frame.insert(frame.end(), o.frame.begin(), o.frame.end());
+        floor.insert(floor.end(), o.floor.begin(), o.floor.end());
     }
-    return cached[scale];
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+double mean(const std::vector<double>& v) {
+    return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
 }
 
-// The plain mid-flight frame through renderOffscreen at each scale, the baseline for the spent arrows.
-double plainFrameSeconds(int scale) {
-    static double cached[4] = {0, 0, 0, 0};
-    if (cached[scale] == 0) {
-        MidFlight m(false);
-        cached[scale] = medianSeconds([&] { benchmark::DoNotOptimize(platform::renderOffscreen(*m.window, scale)); });
+// One whole flight, from the release to the arrow's rest, each frame preceded by a floor copy.
+Samples flight(int scale, bool spent) {
+    Samples s;
+    Flight f(spent);
+    WindowPath window(scale);
+    Floor floor(scale);
+    window.frame(*f.window, true);
+    while (f.inFlight()) {
+        f.step();
+        auto a = std::chrono::steady_clock::now();
+        floor.frame();
+        s.floor.push_back(seconds(a));
+        a = std::chrono::steady_clock::now();
+        window.frame(*f.window);
+        s.frame.push_back(seconds(a));
     }
-    return cached[scale];
-}
-
-// Wall seconds per iteration of a timed loop, for counters that compare one frame with another.
-template <class F>
-double timedLoop(benchmark::State& state, F f) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) f();
-    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
+    return s;
 }
 
 void BM_FullScreenCopy(benchmark::State& state) {
@@ -142,48 +164,37 @@ void BM_FullScreenCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScreenCopy)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void matchFrame(benchmark::State& state, bool spent) {
+// One whole flight a iteration; the counters compare its frames with the floor measured between them.
+void matchFlight(benchmark::State& state, bool spent) {
     const int scale = static_cast<int>(state.range(0));
-    const double floor = floorSeconds(scale);
-    const double plain = spent ? plainFrameSeconds(scale) : 0;
-    MidFlight m(spent);
-    if (!m.inFlight()) {
-        state.SkipWithError("the arrow is not in the air");
-        return;
-    }
-    platform::renderOffscreen(*m.window, scale);  // textures are made once, as in a running game
-    const double frame =
-        timedLoop(state, [&] { benchmark::DoNotOptimize(platform::renderOffscreen(*m.window, scale)); });
-    state.counters["x_floor"] = frame / floor;
-    if (spent) {
-        state.counters["x_plain"] = frame / plain;
-        state.counters["spent_on_screen"] = m.visibleSpent;
-    }
+    Samples all;
+    for (auto _ : state) all.add(flight(scale, spent));
+    state.counters["frames"] = static_cast<double>(all.frame.size());
+    state.counters["median_x_floor"] = median(all.frame) / median(all.floor);
+    state.counters["mean_x_floor"] = mean(all.frame) / mean(all.floor);
+    state.counters["frame_us"] = median(all.frame) * 1e6;
 }
-void BM_MatchFrame(benchmark::State& state) { matchFrame(state, false); }
-void BM_MatchFrameSpentArrows(benchmark::State& state) { matchFrame(state, true); }
-BENCHMARK(BM_MatchFrame)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MatchFrameSpentArrows)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
+void BM_MatchFlight(benchmark::State& state) { matchFlight(state, false); }
+void BM_MatchFlightSpentArrows(benchmark::State& state) { matchFlight(state, true); }
+BENCHMARK(BM_MatchFlight)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchFlightSpentArrows)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void ownRendererFrame(benchmark::State& state, bool spent) {
-    const int scale = static_cast<int>(state.range(0));
-    const double floor = floorSeconds(scale);
-    MidFlight m(spent);
-    if (!m.inFlight()) {
-        state.SkipWithError("the arrow is not in the air");
-        return;
+// The figures of the README's table measured here.
+void figures() {
+    for (int scale : {1, 3}) {
+        // Plain and spent flights alternate, so that the two see the same machine.
+        Samples plain, spent;
+        for (int i = 0; i < 3; ++i) {
+            plain.add(flight(scale, false));
+            spent.add(flight(scale, true));
+        }
+        std::printf("frame_median_x_copy_scale%d %.2f x <=2.5\n", scale, median(plain.frame) / median(plain.floor));
+        std::printf("frame_mean_x_copy_scale%d %.2f x <=3\n", scale, mean(plain.frame) / mean(plain.floor));
+        std::printf("spent_arrows_x_plain_scale%d %.2f x <=1.1\n", scale,
+                    (median(spent.frame) / median(spent.floor)) / (median(plain.frame) / median(plain.floor)));
+        std::fflush(stdout);
     }
-    OwnRenderer r(scale);
-    r.frame(*m.window);
-    const double frame = timedLoop(state, [&] { r.frame(*m.window); });
-    state.counters["x_floor"] = frame / floor;
-    state.counters["quads_drawn"] = r.scene->drawnQuads();
-    state.counters["quads_skipped"] = r.scene->skippedQuads();
 }
-void BM_MatchFrameOwnRenderer(benchmark::State& state) { ownRendererFrame(state, false); }
-void BM_MatchFrameSpentArrowsOwnRenderer(benchmark::State& state) { ownRendererFrame(state, true); }
-BENCHMARK(BM_MatchFrameOwnRenderer)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MatchFrameSpentArrowsOwnRenderer)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -192,23 +203,17 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     SDL_Init(0);
     platform::setLogSink([](const std::string&) {});
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-
-    std::printf("\nmedian of 101 frames, software renderer, mid-flight:\n");
-    for (int scale : {1, 3}) {
-        const double copy = floorSeconds(scale);
-        const double plain = plainFrameSeconds(scale);
-        MidFlight m(true);
-        const double spent =
-            medianSeconds([&] { benchmark::DoNotOptimize(platform::renderOffscreen(*m.window, scale)); });
-        std::printf("  scale %d (%d x %d): full-screen copy %.0f us, match frame %.0f us (%.2f x copy), "
-                    "with %d spent arrows %.0f us (%.2f x copy, %.2f x plain)\n",
-                    scale, 480 * scale, 320 * scale, copy * 1e6, plain * 1e6, plain / copy, kSpentArrows,
-                    spent * 1e6, spent / copy, spent / plain);
+    bool onlyFigures = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--figures") == 0) onlyFigures = true;
+    if (onlyFigures) {
+        figures();
+    } else {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
     }
-    benchmark::Shutdown();
     platform::setLogSink({});
     platform::render::shutdown();
     SDL_Quit();

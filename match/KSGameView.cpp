@@ -195,6 +195,12 @@ void KSGameView::load() {
     }
     extendBackdrop(*sky_);
     extendBackdrop(*ground_);
+    // The sky with its sun and moon, and the ground, never change during a match: a window keeps them drawn and
+    // only moves them with the camera.
+    sky_->setRasterized(true);
+    sun_->setRasterized(true);
+    moon->setRasterized(true);
+    ground_->setRasterized(true);
 
     startLineNubView_->setHidden(true);
     lineView_->setHidden(true);

@@ -55,6 +55,11 @@ public:
     Color backgroundColor() const { return background_; }
     void setBackgroundColor(Color c);
     void setUserInteractionEnabled(bool e) { userInteraction_ = e; }
+    // A hint that what this view and its subviews draw seldom changes: a window may then keep it drawn, in
+    // pieces of the window's own pixels, and show those again while nothing in it changes, snapped to whole
+    // pixels. Neighbouring siblings that are all rasterized are kept together, as one picture.
+    bool isRasterized() const { return rasterized_; }
+    void setRasterized(bool r) { rasterized_ = r; }
 
     // Values on screen at the run loop's current time.
     Point presentationCenter() const;
@@ -136,6 +141,7 @@ protected:
     bool hidden_ = false;
     Color background_ = Color::clear();
     bool userInteraction_ = true;
+    bool rasterized_ = false;
     std::vector<Ptr> subviews_;
     View* superview_ = nullptr;
     std::unique_ptr<Tracks> tracks_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Image.h"
 #include "platform/Label.h"
@@ -56,6 +57,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
 }
 
 SceneRenderer::~SceneRenderer() {
+    for (auto& [key, layer] : layers_)
+        for (auto& [index, tile] : layer.tiles) dropTile(tile);
     for (auto& [key, e] : images_)
         if (e.texture) SDL_DestroyTexture(e.texture);
     for (auto& [key, e] : texts_)
@@ -68,9 +71,71 @@ void SceneRenderer::collect(const View& root, float scale, float originX, float 
     viewport_ = viewport;
     pictureScale_ = pictureScaleFor(scale);
     quads_.clear();
+    tilesBuilt_ = 0;
     AffineTransform toPixels{scale, 0, 0, scale, originX, originY};
     drawView(root, toPixels, 1.f);
+    solids_.clear();
+    if (cacheLayers_)
+        for (size_t i = 0; i < quads_.size(); ++i)
+            if (quads_[i].solid.w > 0 && quads_[i].solid.h > 0) solids_.push_back(i);
     sweep();
+}
+
+void SceneRenderer::setLayerCaching(bool on, Uint32 format) {
+    cacheLayers_ = on;
+    tileFormat_ = format;
+    for (auto& [key, layer] : layers_)
+        for (auto& [index, tile] : layer.tiles) dropTile(tile);
+    layers_.clear();
+}
+
+void SceneRenderer::setTileSize(int width, int height) {
+    tileW_ = std::max(8, width);
+    tileH_ = std::max(8, height);
+    setLayerCaching(cacheLayers_, tileFormat_);
+}
+
+size_t SceneRenderer::cachedTileCount() const {
+    size_t n = 0;
+    for (const auto& [key, layer] : layers_) n += layer.tiles.size();
+    return n;
+}
+
+void SceneRenderer::dropTile(Tile& tile) {
+    for (Band& band : tile.bands) {
+        if (band.texture) SDL_DestroyTexture(band.texture);
+        band.texture = nullptr;
+    }
+}
+
+bool SceneRenderer::covered(const SDL_Rect& r, size_t from) const {
+    std::vector<SDL_Rect> left;
+    uncovered(r, from, left);
+    return left.empty();
+}
+
+void SceneRenderer::uncovered(const SDL_Rect& r, size_t from, std::vector<SDL_Rect>& left) const {
+    // What is left of r once every later opaque quad is taken away.
+    left.assign(1, r);
+    std::vector<SDL_Rect> next;
+    auto it = std::lower_bound(solids_.begin(), solids_.end(), from);
+    for (; it != solids_.end() && !left.empty(); ++it) {
+        const SDL_Rect& s = quads_[*it].solid;
+        next.clear();
+        for (const SDL_Rect& a : left) {
+            if (!meets(a, s)) {
+                next.push_back(a);
+                continue;
+            }
+            const int ax1 = a.x + a.w, ay1 = a.y + a.h, sx1 = s.x + s.w, sy1 = s.y + s.h;
+            const int top = std::max(a.y, s.y), bottom = std::min(ay1, sy1);
+            if (s.y > a.y) next.push_back({a.x, a.y, a.w, s.y - a.y});
+            if (sy1 < ay1) next.push_back({a.x, sy1, a.w, ay1 - sy1});
+            if (s.x > a.x) next.push_back({a.x, top, s.x - a.x, bottom - top});
+            if (sx1 < ax1) next.push_back({sx1, top, ax1 - sx1, bottom - top});
+        }
+        left.swap(next);
+    }
 }
 
 void SceneRenderer::keepFrame(const Layout& layout) {
@@ -116,7 +181,19 @@ bool SceneRenderer::drawIncremental(const View& root, float scale, float originX
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        if (!covered(viewport, 0)) {
+            SDL_RenderClear(renderer_);
+        } else {
+            // Only the bars beside the screen need their black: the opaque quads cover the rest.
+            int tw = 0, th = 0;
+            SDL_GetRendererOutputSize(renderer_, &tw, &th);
+            const SDL_Rect bars[4] = {{0, 0, tw, viewport.y},
+                                      {0, viewport.y + viewport.h, tw, th - viewport.y - viewport.h},
+                                      {0, viewport.y, viewport.x, viewport.h},
+                                      {viewport.x + viewport.w, viewport.y, tw - viewport.x - viewport.w, viewport.h}};
+            for (const SDL_Rect& bar : bars)
+                if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+        }
         SDL_RenderSetClipRect(renderer_, &viewport);
         paint(nullptr);
         dirty_.assign(1, viewport);
@@ -125,7 +202,7 @@ bool SceneRenderer::drawIncremental(const View& root, float scale, float originX
             SDL_RenderSetClipRect(renderer_, &r);
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderFillRect(renderer_, &r);
+            if (!covered(r, 0)) SDL_RenderFillRect(renderer_, &r);
             paint(&r);
         }
     }
@@ -157,7 +234,176 @@ void SceneRenderer::drawView(const View& view, const AffineTransform& parent, fl
     if (view.backgroundColor().a > 0)
         record(view, 0, m, bounds.standardized(), nullptr, toSDL(view.backgroundColor(), alpha), {}, 0);
     view.emitQuads(*this, m, bounds, alpha);
-    for (const auto& child : view.subviews()) drawView(*child, m, alpha);
+    const auto& children = view.subviews();
+    // A layer of tiles stands for its views only where it is shown as it was drawn: upright, at the same size
+    // both ways, not faded.
+    const bool layers = cacheLayers_ && !inLayer_ && isUpright(m) && m.a == m.d && alpha == 1.f;
+    for (size_t i = 0; i < children.size();) {
+        if (!layers || !children[i]->isRasterized() || children[i]->isHidden()) {
+            drawView(*children[i], m, alpha);
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < children.size() && children[j]->isRasterized()) ++j;
+        drawLayer(children, i, j, m, alpha);
+        i = j;
+    }
+}
+
+void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children, size_t from, size_t to,
+                              const AffineTransform& m, float alpha) {
+    // The layer's quads, none culled: a tile may be built anywhere the camera goes. Layer space is the parent's
+    // at its scale with its origin at pixel (0, 0); on screen the layer stands at the parent's origin rounded to
+    // a whole pixel, so that its tiles are plain copies.
+    std::vector<Quad> outside;
+    outside.swap(quads_);
+    const SDL_Rect screen = viewport_;
+    viewport_ = {-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
+    inLayer_ = true;
+    for (size_t k = from; k < to; ++k) drawView(*children[k], {m.a, 0, 0, m.d, 0, 0}, alpha);
+    inLayer_ = false;
+    viewport_ = screen;
+    std::vector<Quad> content;
+    content.swap(quads_);
+    quads_.swap(outside);
+
+    Hash digest;
+    for (const Quad& q : content) digest.add(q.look);
+    Layer& layer = layers_[children[from].get()];
+    layer.lastUsed = frame_;
+    if (layer.digest != digest.value()) {
+        for (auto& [index, tile] : layer.tiles) dropTile(tile);
+        layer.tiles.clear();
+        layer.digest = digest.value();
+    }
+    if (content.empty()) return;
+    SDL_Rect extent = content[0].box;
+    for (const Quad& q : content) extent = hull(extent, q.box);
+
+    const int ox = static_cast<int>(std::lround(m.tx)), oy = static_cast<int>(std::lround(m.ty));
+    // The tiles that reach into the screen, and only those the layer's quads reach.
+    const int x0 = std::max(screen.x - ox, extent.x), x1 = std::min(screen.x + screen.w - ox, extent.x + extent.w);
+    const int y0 = std::max(screen.y - oy, extent.y), y1 = std::min(screen.y + screen.h - oy, extent.y + extent.h);
+    if (x0 >= x1 || y0 >= y1) return;
+    auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    const int c0 = floorDiv(x0, tileW_), c1 = floorDiv(x1 - 1, tileW_);
+    const int r0 = floorDiv(y0, tileH_), r1 = floorDiv(y1 - 1, tileH_);
+    for (int row = r0; row <= r1; ++row)
+        for (int column = c0; column <= c1; ++column) {
+            const uint64_t index = (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) |
+                                   static_cast<uint32_t>(column);
+            auto it = layer.tiles.find(index);
+            if (it == layer.tiles.end()) it = layer.tiles.emplace(index, buildTile(content, column, row)).first;
+            Tile& tile = it->second;
+            tile.lastUsed = frame_;
+            for (int k = 0; k < 3; ++k) {
+                const Band& band = tile.bands[k];
+                if (!band.texture) continue;
+                record(*children[from], 4 + index * 3 + static_cast<uint64_t>(k),
+                       {1, 0, 0, 1, float(ox + column * tileW_), float(oy + row * tileH_ + band.y)},
+                       Rect(0, 0, float(tileW_), float(band.height)), band.texture, {255, 255, 255, 255},
+                       Texels{tileW_, band.height, band.opaque}, band.serial);
+            }
+        }
+}
+
+SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, int column, int row) {
+    Tile tile;
+    tile.lastUsed = frame_;
+    const SDL_Rect area{column * tileW_, row * tileH_, tileW_, tileH_};
+    std::vector<const Quad*> parts;
+    for (const Quad& q : content)
+        if (meets(q.box, area)) parts.push_back(&q);
+    if (parts.empty()) return tile;
+    ++tilesBuilt_;
+    const int w = tileW_ + 2 * kBorder, h = tileH_ + 2 * kBorder;
+    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!target || !pixels) {
+        if (target) SDL_DestroyTexture(target);
+        if (pixels) SDL_FreeSurface(pixels);
+        return tile;
+    }
+    // Drawn by the same quads as the general path, moved by whole pixels, into transparent pixels.
+    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(renderer_, &clip);
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect inner{kBorder, kBorder, tileW_, tileH_};
+    SDL_RenderSetClipRect(renderer_, &inner);
+    const SDL_Rect screen = viewport_;
+    const int drawn = drawn_, skipped = skipped_;
+    viewport_ = inner;
+    for (const Quad* q : parts) {
+        AffineTransform qm = q->m;
+        qm.tx += static_cast<float>(kBorder - area.x);
+        qm.ty += static_cast<float>(kBorder - area.y);
+        quad(qm, q->rect, q->texture, q->color, q->texels);
+    }
+    viewport_ = screen;
+    drawn_ = drawn, skipped_ = skipped;
+    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->pixels, pixels->pitch);
+    SDL_SetRenderTarget(renderer_, before);
+    SDL_RenderSetClipRect(renderer_, clip.w > 0 ? &clip : nullptr);
+    SDL_DestroyTexture(target);
+
+    // Each row of the tile: 0 empty, 1 partly covered, 2 opaque.
+    std::vector<int> kind(static_cast<size_t>(tileH_), 0);
+    for (int y = 0; y < tileH_; ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels->pixels) +
+                                                             (y + kBorder) * pixels->pitch) + kBorder;
+        bool any = false, all = true;
+        for (int x = 0; x < tileW_; ++x) {
+            const uint32_t a = line[x] >> 24;
+            any = any || a != 0;
+            all = all && a == 0xff;
+        }
+        kind[static_cast<size_t>(y)] = all ? 2 : any ? 1 : 0;
+    }
+    int top = 0, bottom = tileH_;
+    while (top < bottom && kind[static_cast<size_t>(top)] == 0) ++top;
+    while (bottom > top && kind[static_cast<size_t>(bottom - 1)] == 0) --bottom;
+    int solidTop = top, solidBottom = top;
+    for (int y = top; y < bottom; ++y) {
+        if (kind[static_cast<size_t>(y)] != 2) continue;
+        int end = y;
+        while (end < bottom && kind[static_cast<size_t>(end)] == 2) ++end;
+        if (end - y > solidBottom - solidTop) solidTop = y, solidBottom = end;
+        y = end;
+    }
+    const int edges[4] = {top, solidTop, solidBottom, bottom};
+    for (int k = 0; k < 3; ++k) {
+        const int y0 = edges[k], y1 = edges[k + 1];
+        if (y1 <= y0) continue;
+        Band& band = tile.bands[k];
+        band.y = y0;
+        band.height = y1 - y0;
+        band.opaque = k == 1;
+        band.serial = ++textures_;
+        // The band's rows with the border around them, as a picture of their own.
+        SDL_Surface* rows = SDL_CreateRGBSurfaceWithFormat(0, w, band.height + 2 * kBorder, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!rows) continue;
+        std::memset(rows->pixels, 0, static_cast<size_t>(rows->pitch) * static_cast<size_t>(rows->h));
+        for (int y = 0; y < band.height; ++y)
+            std::memcpy(static_cast<uint8_t*>(rows->pixels) + (y + kBorder) * rows->pitch,
+                        static_cast<const uint8_t*>(pixels->pixels) + (y0 + y + kBorder) * pixels->pitch,
+                        static_cast<size_t>(w) * 4);
+        // An opaque band is kept in the target's own format, so that showing it is a plain copy.
+        SDL_Surface* kept = rows;
+        if (band.opaque && tileFormat_ != SDL_PIXELFORMAT_ARGB8888) kept = SDL_ConvertSurfaceFormat(rows, tileFormat_, 0);
+        if (kept) {
+            band.texture = SDL_CreateTexture(renderer_, kept->format->format, SDL_TEXTUREACCESS_STATIC, kept->w, kept->h);
+            if (band.texture) SDL_UpdateTexture(band.texture, nullptr, kept->pixels, kept->pitch);
+            if (kept != rows) SDL_FreeSurface(kept);
+        }
+        SDL_FreeSurface(rows);
+    }
+    SDL_FreeSurface(pixels);
+    return tile;
 }
 
 void SceneRenderer::picture(const View& view, const std::shared_ptr<Image>& image, const AffineTransform& m,
@@ -197,7 +443,7 @@ void SceneRenderer::text(const Label& label, const AffineTransform& m, const Rec
     record(label, 3, m, Rect(x, y, w, h), text->texture, toSDL(label.textColor(), alpha), texels, text->content);
 }
 
-void SceneRenderer::record(const View& view, int part, const AffineTransform& m, const Rect& r, SDL_Texture* texture,
+void SceneRenderer::record(const View& view, uint64_t part, const AffineTransform& m, const Rect& r, SDL_Texture* texture,
                            SDL_Color color, Texels texels, uint64_t content) {
     if (quad(m, r, texture, color, texels, true)) return;
     Quad q{&view, part, m, r, texture, color, texels, {}, content};
@@ -224,6 +470,15 @@ void SceneRenderer::record(const View& view, int part, const AffineTransform& m,
         q.whole = std::lround(b.x) - std::lround(a.x) != texels.width ||
                   std::lround(b.y) - std::lround(a.y) != texels.height;
     }
+    if (isUpright(m) && color.a == 255 && (texels.width <= 0 || (texels.opaque && texture))) {
+        // The pixels copyQuad fills, within the screen.
+        const SDL_FPoint a = map(m, r.minX(), r.minY()), b = map(m, r.maxX(), r.maxY());
+        const int sx0 = std::max(viewport_.x, static_cast<int>(std::round(a.x)));
+        const int sy0 = std::max(viewport_.y, static_cast<int>(std::round(a.y)));
+        const int sx1 = std::min(viewport_.x + viewport_.w, static_cast<int>(std::round(b.x)));
+        const int sy1 = std::min(viewport_.y + viewport_.h, static_cast<int>(std::round(b.y)));
+        if (sx1 > sx0 && sy1 > sy0) q.solid = {sx0, sy0, sx1 - sx0, sy1 - sy0};
+    }
     Hash look(content);
     look.add(m);
     const float rv[4] = {r.minX(), r.minY(), r.maxX(), r.maxY()};
@@ -237,13 +492,47 @@ void SceneRenderer::record(const View& view, int part, const AffineTransform& m,
 }
 
 void SceneRenderer::paint(const SDL_Rect* clip) {
-    for (const Quad& q : quads_)
-        if (!clip || meets(q.box, *clip)) quad(q.m, q.rect, q.texture, q.color, q.texels);
+    for (size_t i = 0; i < quads_.size(); ++i) {
+        const Quad& q = quads_[i];
+        if (clip && !meets(q.box, *clip)) continue;
+        if (!solids_.empty()) {
+            // A quad wholly under opaque ones drawn after it would be painted over: it is skipped.
+            SDL_Rect shows = q.box;
+            if (clip) SDL_IntersectRect(&q.box, clip, &shows);
+            std::vector<SDL_Rect> left;
+            uncovered(shows, i + 1, left);
+            if (left.empty()) {
+                ++skipped_;
+                continue;
+            }
+            if (!q.texture && q.texels.width <= 0 && isUpright(q.m) && left.size() < 8) {
+                // A fill mostly hidden (the screen's background under the backdrops) is drawn only where it shows.
+                const SDL_FPoint a = map(q.m, q.rect.minX(), q.rect.minY()), b = map(q.m, q.rect.maxX(), q.rect.maxY());
+                const SDL_Rect dst{static_cast<int>(std::round(a.x)), static_cast<int>(std::round(a.y)),
+                                   static_cast<int>(std::round(b.x)) - static_cast<int>(std::round(a.x)),
+                                   static_cast<int>(std::round(b.y)) - static_cast<int>(std::round(a.y))};
+                SDL_SetRenderDrawBlendMode(renderer_, q.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(renderer_, q.color.r, q.color.g, q.color.b, q.color.a);
+                for (const SDL_Rect& piece : left) {
+                    SDL_Rect part;
+                    if (SDL_IntersectRect(&piece, &dst, &part)) SDL_RenderFillRect(renderer_, &part);
+                }
+                ++drawn_;
+                continue;
+            }
+        }
+        quad(q.m, q.rect, q.texture, q.color, q.texels);
+    }
 }
 
 bool SceneRenderer::changedAreas(std::vector<SDL_Rect>& out) const {
-    auto key = [](const Quad& q) { return reinterpret_cast<uintptr_t>(q.view) * 4 + static_cast<uintptr_t>(q.part); };
-    std::unordered_map<uintptr_t, size_t> before;
+    auto key = [](const Quad& q) {
+        Hash h;
+        h.add(q.view);
+        h.add(q.part);
+        return h.value();
+    };
+    std::unordered_map<uint64_t, size_t> before;
     before.reserve(previous_.size());
     for (size_t i = 0; i < previous_.size(); ++i) before.emplace(key(previous_[i]), i);
     std::vector<bool> kept(previous_.size(), false);
@@ -461,6 +750,24 @@ void SceneRenderer::sweep() {
         if (frame_ - it->second.lastUsed > 120) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Tiles the camera has left behind for a second and a half go, and layers whose views were not drawn.
+    for (auto it = layers_.begin(); it != layers_.end();) {
+        Layer& layer = it->second;
+        for (auto t = layer.tiles.begin(); t != layer.tiles.end();) {
+            if (frame_ - t->second.lastUsed > 90) {
+                dropTile(t->second);
+                t = layer.tiles.erase(t);
+            } else {
+                ++t;
+            }
+        }
+        if (frame_ - layer.lastUsed > 90) {
+            for (auto& [index, tile] : layer.tiles) dropTile(tile);
+            it = layers_.erase(it);
         } else {
             ++it;
         }

@@ -54,6 +54,16 @@ public:
     const std::vector<SDL_Rect>& dirtyRects() const { return dirty_; }
     bool lastDrawWasFull() const { return lastFull_; }
 
+    // The window's fast path: rasterized views (View::setRasterized) are drawn from tiles kept in `format`, the
+    // target's own pixel format, and quads hidden under opaque ones are not drawn. Off, every frame draws every
+    // view from its pictures, as offscreen pictures and screenshots do.
+    void setLayerCaching(bool on, Uint32 format = SDL_PIXELFORMAT_ARGB8888);
+    // Tiles are this many pixels wide and high.
+    void setTileSize(int width, int height);
+    // Tiles kept, and tiles built by the last frame, for tests and benchmarks.
+    size_t cachedTileCount() const;
+    int tilesBuilt() const { return tilesBuilt_; }
+
     size_t cachedTextureCount() const { return images_.size() + texts_.size(); }
     // Quads drawn and skipped by the last draw(), for tests and benchmarks.
     int drawnQuads() const { return drawn_; }
@@ -81,7 +91,7 @@ private:
     // text), the pixels it may touch, and a digest of what it shows there.
     struct Quad {
         const View* view = nullptr;
-        int part = 0;
+        uint64_t part = 0;
         AffineTransform m;
         Rect rect;
         SDL_Texture* texture = nullptr;
@@ -92,6 +102,29 @@ private:
         // SDL's software renderer resamples a stretched picture from wherever its clip rectangle starts, so
         // such a quad is only ever redrawn whole: an area that reaches into it grows to cover it.
         bool whole = false;
+        // The pixels it covers with opaque colour, empty when it blends.
+        SDL_Rect solid{};
+    };
+
+    // A run of rasterized siblings drawn into tiles: in layer space, the parent's points in pixels with the
+    // parent's origin at pixel (0, 0).
+    // A tile is kept as up to three bands of rows, each a bordered texture as pictures are: the rows where it is
+    // opaque are copied, the others blended, and rows with nothing in them are dropped. The backdrops are
+    // horizontal strips, so most tiles are one opaque band, and those at a strip's edge two.
+    struct Band {
+        SDL_Texture* texture = nullptr;
+        int y = 0, height = 0;  // rows of the tile
+        bool opaque = false;
+        uint64_t serial = 0;
+    };
+    struct Tile {
+        Band bands[3];
+        unsigned long long lastUsed = 0;
+    };
+    struct Layer {
+        uint64_t digest = 0;
+        unsigned long long lastUsed = 0;
+        std::unordered_map<uint64_t, Tile> tiles;  // by column and row
     };
 
     // Where and how the last frame was laid out; a frame laid out otherwise shares nothing with it.
@@ -106,7 +139,16 @@ private:
     void picture(const View& view, const std::shared_ptr<Image>& image, const AffineTransform& toPixels,
                  const Rect& rect, float alpha) override;
     void text(const Label& label, const AffineTransform& toPixels, const Rect& bounds, float alpha) override;
-    void record(const View& view, int part, const AffineTransform& m, const Rect& r, SDL_Texture* texture,
+    // Draws children[from, to), all rasterized, from the tiles of their layer.
+    void drawLayer(const std::vector<std::shared_ptr<View>>& children, size_t from, size_t to,
+                   const AffineTransform& m, float alpha);
+    Tile buildTile(const std::vector<Quad>& content, int column, int row);
+    void dropTile(Tile& tile);
+    // Whether r is wholly covered by the opaque quads from index `from` on.
+    bool covered(const SDL_Rect& r, size_t from) const;
+    // The parts of r those quads leave uncovered.
+    void uncovered(const SDL_Rect& r, size_t from, std::vector<SDL_Rect>& left) const;
+    void record(const View& view, uint64_t part, const AffineTransform& m, const Rect& r, SDL_Texture* texture,
                 SDL_Color color, Texels texels, uint64_t content);
     // Draws the collected quads that reach into clip (all of them without one), back to front.
     void paint(const SDL_Rect* clip);
@@ -148,6 +190,14 @@ private:
     bool lastFull_ = false;
     int drawn_ = 0;
     int skipped_ = 0;
+    bool cacheLayers_ = false;
+    bool inLayer_ = false;  // collecting a layer's own quads
+    Uint32 tileFormat_ = SDL_PIXELFORMAT_ARGB8888;
+    int tileW_ = 256, tileH_ = 128;
+    std::unordered_map<const View*, Layer> layers_;
+    int tilesBuilt_ = 0;
+    // The opaque quads of this frame, by index: those whose `solid` is not empty.
+    std::vector<size_t> solids_;
 };
 
 }  // namespace render

@@ -71,7 +71,7 @@ bool WindowDriver::open() {
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    scene_ = std::make_unique<render::SceneRenderer>(renderer_);
+    makeScene();
     layout();
     return true;
 }
@@ -138,6 +138,12 @@ int WindowDriver::run(Window& root, const Script& script) {
             got = SDL_PollEvent(&e);
         }
     }
+}
+
+void WindowDriver::makeScene() {
+    scene_ = std::make_unique<render::SceneRenderer>(renderer_);
+    // Drawing into the window's own pixels, the renderer keeps the still parts of the world in their format.
+    if (software_) scene_->setLayerCaching(true, SDL_GetWindowPixelFormat(window_));
 }
 
 bool WindowDriver::noDisplay() {
@@ -269,7 +275,7 @@ WindowDriver::Outcome WindowDriver::handle(Window& root, const SDL_Event& e, dou
             return Outcome::None;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            scene_ = std::make_unique<render::SceneRenderer>(renderer_);
+            makeScene();
             // The canvas's pixels are lost with the targets.
             makeCanvas();
             return Outcome::Redraw;

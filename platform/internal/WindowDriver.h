@@ -40,6 +40,7 @@ private:
     bool noDisplay();
     // True when the renderer draws through OpenGL and that OpenGL is one of Mesa's software rasterisers.
     bool openGLOnProcessor() const;
+    void makeScene();
     void makeCanvas();
     void layout();
     void draw(Window& root, bool full);

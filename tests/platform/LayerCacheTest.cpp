@@ -1,0 +1,198 @@
+// The window's fast path: rasterized views drawn from kept tiles in the window's pixel format, and quads hidden
+// under opaque ones left out, against the general path that draws every view from its pictures.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/ImageView.h"
+#include "platform/RunLoop.h"
+#include "platform/Window.h"
+#include "platform/internal/PicturePreparation.h"
+#include "platform/internal/SceneRenderer.h"
+
+using namespace platform;
+
+namespace {
+
+// A picture made in memory at `scale`: f gives 0xAARRGGBB for each pixel.
+template <class F>
+std::shared_ptr<Image> picture(int pw, int ph, int scale, F f) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] = f(x, y);
+    SDL_Surface* prepared = render::preparePicture(s);
+    SDL_FreeSurface(s);
+    return std::make_shared<Image>("made", prepared, pw, ph, scale);
+}
+
+// A software renderer on a surface of the given format, with its own scene renderer.
+struct Target {
+    SDL_Surface* surface;
+    SDL_Renderer* renderer;
+    std::unique_ptr<render::SceneRenderer> scene;
+    Target(int w, int h, Uint32 format) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        scene = std::make_unique<render::SceneRenderer>(renderer);
+    }
+    ~Target() {
+        scene.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+    // The pixel at (x, y) as 0xRRGGBB.
+    uint32_t rgb(int x, int y) const {
+        const uint32_t p = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                             y * surface->pitch)[x];
+        Uint8 r, g, b;
+        SDL_GetRGB(p, surface->format, &r, &g, &b);
+        return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+    }
+};
+
+int channelDifference(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) d = std::max(d, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    return d;
+}
+
+// A field like the match's: a white screen, a world moved by the camera holding a stretched opaque sky and a
+// sun with soft edges (both rasterized), a strip of ground below them (rasterized on its own, as it is not their
+// neighbour) and a sprite that moves between them, and a marker fixed on the screen.
+struct Field {
+    std::shared_ptr<Window> root = Window::create();
+    View::Ptr world = View::create(Rect(0, 0, 2000, 400));
+    std::shared_ptr<ImageView> sky, sun, ground, sprite;
+    explicit Field(int scale) {
+        root->setBackgroundColor(Color::white());
+        root->addSubview(world);
+        // The sky's file is half the pixels it covers, so it is stretched, as the match's sky is.
+        sky = ImageView::create(picture(100 * scale, 60 * scale, scale, [scale](int x, int y) {
+            return 0xff000000u | (uint32_t(x * 2 / scale) << 16) | (uint32_t(y * 4 / scale) << 8) | 0x80u;
+        }));
+        sky->setFrame(Rect(-40, -30, 1200, 250.5f));
+        sun = ImageView::create(picture(30 * scale, 30 * scale, scale, [scale](int x, int y) {
+            const float d = std::hypot(x - 15.f * scale, y - 15.f * scale) / (15.f * scale);
+            const uint32_t a = d >= 1 ? 0 : uint32_t((1 - d) * 255);
+            return (a << 24) | 0xffd040u;
+        }));
+        sun->setFrame(Rect(130, 20, 30, 30));
+        ground = ImageView::create(picture(50 * scale, 10 * scale, scale, [](int x, int y) {
+            return 0xff000000u | (uint32_t(40 + (x * 3) % 60) << 8) | uint32_t(y * 9);
+        }));
+        ground->setFrame(Rect(-40, 200.25f, 1200, 80));
+        sprite = ImageView::create(picture(12 * scale, 4 * scale, scale, [](int, int) { return 0xff802010u; }));
+        sprite->setFrame(Rect(200, 150, 12, 4));
+        sprite->setTransform(AffineTransform::makeRotation(0.6f));
+        for (const auto& v : {sky, sun}) {
+            v->setRasterized(true);
+            world->addSubview(v);
+        }
+        world->addSubview(sprite);
+        ground->setRasterized(true);
+        world->addSubview(ground);
+        auto marker = View::create(Rect(400, 10, 30, 12));
+        marker->setBackgroundColor(Color(0.1f, 0.2f, 0.9f, 0.7f));
+        root->addSubview(marker);
+    }
+    void camera(float x, float y) { world->setFrame(Rect(x, y, 2000, 400)); }
+};
+
+class LayerCacheTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { RunLoop::main().reset(); }
+    void TearDown() override { RunLoop::main().reset(); }
+};
+
+// The largest difference of a channel between the fast path and the general path drawn with the camera rounded
+// to whole pixels, as the fast path places its tiles.
+int largestDifference(Field& field, Target& fast, int scale, float cx, float cy) {
+    const int w = 480 * scale, h = 320 * scale;
+    Target general(w, h, SDL_PIXELFORMAT_ARGB8888);
+    const SDL_Rect viewport{0, 0, w, h};
+    field.camera(cx, cy);
+    fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false);
+    SDL_RenderFlush(fast.renderer);
+    field.camera(std::round(cx * scale) / scale, std::round(cy * scale) / scale);
+    SDL_SetRenderDrawColor(general.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(general.renderer);
+    general.scene->draw(*field.root, float(scale), 0, 0, viewport);
+    SDL_RenderFlush(general.renderer);
+    field.camera(cx, cy);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) worst = std::max(worst, channelDifference(fast.rgb(x, y), general.rgb(x, y)));
+    return worst;
+}
+
+}  // namespace
+
+TEST_P(LayerCacheTest, TilesShowWhatTheGeneralPathDrawsWithTheCameraOnWholePixels) {
+    const int scale = GetParam();
+    Field field(scale);
+    Target fast(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    // Still, moved by whole and by fractional pixels, and far enough for new tiles at either side. The sprite
+    // between the layers keeps its exact place, so it is left out where the camera is not on whole pixels.
+    const struct {
+        float x, y;
+        bool whole;
+    } cameras[] = {{0, 0, true},           {-37, -11, true},        {-36.4f, -10.8f, false}, {-300.5f, 12.25f, false},
+                   {-123.3f, 7.7f, false}, {-700, -20, true},       {0, 0, true}};
+    for (const auto& c : cameras) {
+        field.sprite->setHidden(!c.whole);
+        // SDL filters a stretched picture against the edge of the area it is cut to: the tile's edge in the fast
+        // path, the screen's in the general one. A channel may differ by a few levels there (8 of 255 at most).
+        EXPECT_LE(largestDifference(field, fast, scale, c.x, c.y), 8) << "camera " << c.x << ", " << c.y;
+    }
+}
+
+TEST_P(LayerCacheTest, TilesAreKeptWhileTheLayerIsUnchangedAndRebuiltWhenItChanges) {
+    const int scale = GetParam();
+    Field field(scale);
+    Target fast(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    const SDL_Rect viewport{0, 0, 480 * scale, 320 * scale};
+    fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
+    EXPECT_GT(fast.scene->tilesBuilt(), 0);
+    // The sprite moves and the camera comes back to where it was: no tile is built again.
+    field.sprite->setCenter({260, 170});
+    field.camera(-3, 0);
+    fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false);
+    field.camera(0, 0);
+    fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false);
+    EXPECT_EQ(fast.scene->tilesBuilt(), 0);
+    // The sun moves inside its layer: the layer's tiles are built again, and show it where it now is.
+    field.sun->setCenter({300, 60});
+    EXPECT_LE(largestDifference(field, fast, scale, 0, 0), 8);
+    EXPECT_GT(fast.scene->tilesBuilt(), 0);
+}
+
+TEST_P(LayerCacheTest, AFillHiddenUnderOpaqueTilesIsNotDrawn) {
+    // Everything of the screen's white that the sky and the ground hide is left out; the white that shows above
+    // the sky's top edge is still there.
+    const int scale = GetParam();
+    Field field(scale);
+    Target fast(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    const SDL_Rect viewport{0, 0, 480 * scale, 320 * scale};
+    field.camera(0, 40);
+    SDL_SetRenderDrawColor(fast.renderer, 255, 0, 255, 255);
+    SDL_RenderClear(fast.renderer);
+    fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
+    SDL_RenderFlush(fast.renderer);
+    EXPECT_EQ(fast.rgb(5, 5), 0xffffffu) << "white above the sky";
+    // Where the sky covers the screen, the white fill would have cost a full pass: only the strip above the sky
+    // is filled, so a pixel under the sky shows the sky itself.
+    const uint32_t underSky = fast.rgb(20 * scale, 40 * scale + 20 * scale);
+    EXPECT_NE(underSky, 0xffffffu);
+    EXPECT_EQ(underSky >> 24, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LayerCacheTest, ::testing::Values(1, 3));
