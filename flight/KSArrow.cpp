@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "platform/Log.h"
 #include "player/KSPlayer.h"
@@ -29,6 +30,8 @@ struct Flight {
     std::vector<std::weak_ptr<KSArrow>> arrows;
     std::shared_ptr<Timer> timer;
     bool running = false;
+    // When the ticks began: they stay on that 80-per-second grid when they stop and start again.
+    std::optional<double> phase;
 };
 
 Flight& flight() {
@@ -86,11 +89,25 @@ void KSArrow::flyFrominitialPosition(Point p) {
     }
     prune();
     flight().arrows.push_back(std::static_pointer_cast<KSArrow>(shared_from_this()));
-    // One timer serves every arrow of every match; with nothing in flight it ticks on with nothing to do. It is
-    // started again only if the run loop was reset under it (tests do that).
-    if (!flight().running || !flight().timer || !flight().timer->isValid()) {
-        flight().timer = Timer::scheduledForClass(kTickInterval, &KSArrow::updatePositions, {}, true);
-        flight().running = true;
+    // One timer serves every arrow of every match. It stops when the last arrow comes down, so that an idle
+    // game does not wake 80 times a second, and starts again with the next shot on the grid of the first.
+    Flight& f = flight();
+    if (!f.running || !f.timer || !f.timer->isValid()) {
+        const double now = platform::RunLoop::main().now();
+        if (!f.phase) {
+            f.phase = now;
+            f.timer = Timer::scheduledForClass(kTickInterval, &KSArrow::updatePositions, {}, true);
+        } else {
+            const double k = std::floor((now - *f.phase) / kTickInterval) + 1;
+            double delay = *f.phase + k * kTickInterval - now;
+            if (delay <= 1e-9) delay += kTickInterval;
+            // The first tick at the next slot of the grid, then ticks every interval from there.
+            f.timer = Timer::scheduledForClass(delay, [](Timer& first) {
+                flight().timer = Timer::scheduledForClass(kTickInterval, &KSArrow::updatePositions, {}, true);
+                updatePositions(first);
+            });
+        }
+        f.running = true;
     }
     initialPosition_ = p;
     flying_ = true;
@@ -104,6 +121,13 @@ void KSArrow::updatePositions(Timer& timer) {
     for (size_t i = 0; i < list.size(); ++i) {
         auto arrow = list[i].lock();
         if (arrow && arrow->match().isAlive()) arrow->updatePosition(timer);
+    }
+    prune();
+    if (list.empty()) {
+        Flight& f = flight();
+        if (f.timer) f.timer->invalidate();
+        f.timer.reset();
+        f.running = false;
     }
 }
 
@@ -125,6 +149,7 @@ void KSArrow::resetForTests() {
     if (f.timer) f.timer->invalidate();
     f.timer.reset();
     f.running = false;
+    f.phase.reset();
     f.arrows.clear();
 }
 

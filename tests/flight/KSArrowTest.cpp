@@ -286,3 +286,49 @@ TEST_F(KSArrowFlight, LoosingReleasesTheShootersBow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The moments the arrow timer fires, seen as the deadlines the run loop would wake the process for.
+std::vector<double> wakeups(double until) {
+    platform::RunLoop& loop = platform::RunLoop::main();
+    std::vector<double> times;
+    while (auto due = loop.nextDeadline()) {
+        if (*due > until) break;
+        times.push_back(*due);
+        loop.runUntil(*due);
+    }
+    return times;
+}
+
+}  // namespace
+
+// With no arrow in the air the arrow timer does not wake the game; the next shot's steps fall on the same 80 Hz
+// grid as the first shot's, however long the pause between them.
+TEST_F(KSArrowFlight, TheArrowTimerSleepsBetweenShotsAndKeepsItsGrid) {
+    platform::RunLoop& loop = platform::RunLoop::main();
+    loop.runUntil(0.3);
+    const double grid = loop.now();
+    auto first = match->loose({100, 200}, 100, -0.3f);
+    double landed = flyToRest(*first);
+    EXPECT_FALSE(KSArrow::isRunning());
+    // Past the end of the shot (1.2 s after the landing), nothing at all wakes the game: this match schedules
+    // nothing of its own.
+    loop.runUntil(landed + 1.25);
+    EXPECT_TRUE(wakeups(landed + 10).empty());
+    for (double pause : {1.5031, 2.0, 7.77777}) {
+        loop.runUntil(landed + pause);
+        const double shot = loop.now();
+        auto next = match->loose({100, 200}, 100, -0.3f);
+        const std::vector<double> ticks = wakeups(shot + 0.1);
+        ASSERT_FALSE(ticks.empty());
+        for (double t : ticks) {
+            const double slots = (t - grid) / 0.0125;
+            EXPECT_NEAR(slots, std::round(slots), 1e-6) << "a tick off the grid after a pause of " << pause;
+        }
+        EXPECT_LE(ticks.front() - shot, 0.0125 + 1e-9) << "the first step waits at most one slot";
+        EXPECT_EQ(ticks.size(), 8u) << "one wakeup a slot";
+        landed = flyToRest(*next);
+        EXPECT_FALSE(KSArrow::isRunning());
+    }
+}
