@@ -5,7 +5,8 @@
 // play; the floor is measured between the frames of the same run, so both see the same machine. The same flight
 // again with 500 spent arrows lying in the field shows what a long match costs once the grass fills up.
 //
-// `bench_render_match --figures` prints only the figures of the README's table, one a line: name value unit goal.
+// `bench_render_match --figures` prints only the figures of the README's table, one a line: name value unit goal;
+// with --general as well, the frames take the general path, which draws every view from its pictures.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -31,6 +32,8 @@ using platform::RunLoop;
 namespace {
 
 constexpr int kSpentArrows = 500;
+// --general: every view drawn from its pictures, as before the still world was kept in tiles.
+bool generalPath = false;
 constexpr double kFrame = 1.0 / 60;
 // X11's usual visual, and so the window surface SDL's software renderer draws into.
 constexpr Uint32 kWindowFormat = SDL_PIXELFORMAT_RGB888;
@@ -72,7 +75,7 @@ struct WindowPath {
         target = SDL_CreateRGBSurfaceWithFormat(0, 480 * s, 320 * s, 32, format);
         renderer = SDL_CreateSoftwareRenderer(target);
         scene = std::make_unique<platform::render::SceneRenderer>(renderer);
-        scene->setLayerCaching(true, format);
+        scene->setLayerCaching(!generalPath, format);
         viewport = SDL_Rect{0, 0, target->w, target->h};
     }
     ~WindowPath() {
@@ -206,6 +209,7 @@ int main(int argc, char** argv) {
     bool onlyFigures = false;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--figures") == 0) onlyFigures = true;
+        else if (std::strcmp(argv[i], "--general") == 0) generalPath = true;
     if (onlyFigures) {
         figures();
     } else {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
@@ -56,7 +58,11 @@ bool WindowDriver::open() {
     window_ = SDL_CreateWindow("Kestrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 480 * k, 320 * k, flags);
     if (!window_) return noDisplay();
     SDL_SetWindowMinimumSize(window_, 240, 160);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // Without a graphics device to render on, OpenGL could only be Mesa's rasteriser on the processor: the
+    // software renderer is taken at once, without loading and starting OpenGL only to throw it away.
+    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !graphicsDevicePresent())
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     // OpenGL drawn by Mesa on the processor spreads every frame over all its threads and costs several times
     // what SDL's own software renderer does, so that is used instead, unless a renderer was asked for.
     if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && openGLOnProcessor()) {
@@ -92,6 +98,13 @@ int WindowDriver::run(Window& root, const Script& script) {
     size_t nextEvent = 0;
     bool redraw = true;
     double lastFrame = -1;
+    // Frames are shown at most once a refresh of the display (60 a second when it does not say): the arrow's
+    // 80-per-second steps and every other timer still run on their own times in between, only drawing waits.
+    int refresh = 0;
+    if (SDL_DisplayMode mode{}; SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0)
+        refresh = mode.refresh_rate;
+    const double frameInterval = 1.0 / (refresh > 0 ? refresh : 60);
+    bool framePending = false;
     for (;;) {
         double now = seconds();
         if (options_.quitAfter && now >= *options_.quitAfter) {
@@ -109,9 +122,16 @@ int WindowDriver::run(Window& root, const Script& script) {
         // Whatever woke the loop, the frame is drawn and shown only where its quads differ from the frame on
         // screen, or whole when the window asked for it: a timer or an event that changed nothing presents
         // nothing.
-        draw(root, redraw);
-        redraw = false;
-        lastFrame = seconds();
+        // A frame comes no sooner than a refresh after the last one; until then what changed waits for it.
+        // (A millisecond early counts as on time: the wait below rounds to whole milliseconds.)
+        if (redraw || lastFrame < 0 || now >= lastFrame + frameInterval - 0.001) {
+            draw(root, redraw);
+            redraw = false;
+            framePending = false;
+            lastFrame = seconds();
+        } else {
+            framePending = true;
+        }
 
         // Sleep until the next thing is due: an event, a timer, the next frame of an animation, the next
         // script line or the quit time. An idle game waits here without using the processor.
@@ -119,7 +139,7 @@ int WindowDriver::run(Window& root, const Script& script) {
         if (auto d = loop.nextDeadline()) wake = std::min(wake, *d);
         // With vsync the present paces the frames; the short floor only guards against a present that does
         // not wait.
-        if (animation::anyRunning()) wake = std::min(wake, lastFrame + (vsync_ ? 1.0 / 240 : 1.0 / 60));
+        if (framePending || animation::anyRunning()) wake = std::min(wake, lastFrame + frameInterval);
         if (nextEvent < script.events.size()) wake = std::min(wake, script.events[nextEvent].time);
         if (options_.quitAfter) wake = std::min(wake, *options_.quitAfter);
         double waitMs = (wake - seconds()) * 1000.0;
@@ -151,6 +171,16 @@ bool WindowDriver::noDisplay() {
                  "kestrin: there is no display to open a window on (%s).\n"
                  "Use --headless to run without a window.\n",
                  SDL_GetError());
+    return false;
+}
+
+bool WindowDriver::graphicsDevicePresent() {
+    if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::strcmp(soft, "0") != 0)
+        return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0 || entry.path().filename().string().rfind("card", 0) == 0)
+            return true;
     return false;
 }
 

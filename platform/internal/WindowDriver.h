@@ -40,6 +40,8 @@ private:
     bool noDisplay();
     // True when the renderer draws through OpenGL and that OpenGL is one of Mesa's software rasterisers.
     bool openGLOnProcessor() const;
+    // Whether the machine has a graphics device (a DRM node) that OpenGL could draw on.
+    static bool graphicsDevicePresent();
     void makeScene();
     void makeCanvas();
     void layout();
