@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchSupport.h"
+#include "tests/support/BenchSupport.h"
 
 using platform::Point;
 using platform::Rect;

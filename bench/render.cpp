@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/BenchSupport.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/Pixmap.h"
 #include "platform/Window.h"
 #include "platform/internal/OffscreenRenderer.h"
 #include "platform/internal/PicturePreparation.h"
+#include "tests/support/BenchSupport.h"
 
 using namespace platform;
 

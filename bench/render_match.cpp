@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchSupport.h"
 #include "platform/internal/OffscreenRenderer.h"
 #include "platform/internal/SceneRenderer.h"
+#include "tests/support/BenchSupport.h"
 
 using platform::Rect;
 using platform::RunLoop;

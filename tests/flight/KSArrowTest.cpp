@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "tests/flight/FakeMatch.h"
-#include "tests/flight/TestWorld.h"
+#include "tests/support/FakeMatch.h"
+#include "tests/support/FlightWorld.h"
 
 using platform::Point;
 using platform::Rect;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "flight/KSTarget.h"
-#include "tests/flight/FakeMatch.h"
-#include "tests/flight/TestWorld.h"
+#include "tests/support/FakeMatch.h"
+#include "tests/support/FlightWorld.h"
 
 using platform::Point;
 using platform::Rect;

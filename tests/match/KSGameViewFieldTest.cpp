@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "MatchFixture.h"
 #include "platform/Pixmap.h"
+#include "tests/support/MatchFixture.h"
 
 using platform::Pixmap;
 using platform::Point;

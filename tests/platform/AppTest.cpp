@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Random.h"
-#include "tests/platform/DriverFixture.h"
+#include "tests/support/DriverFixture.h"
 
 using namespace platform;
 using ::testing::HasSubstr;

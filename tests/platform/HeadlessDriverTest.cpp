@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Script.h"
-#include "tests/platform/DriverFixture.h"
+#include "tests/support/DriverFixture.h"
 
 using namespace platform;
 using ::testing::HasSubstr;

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/Script.h"
-#include "tests/platform/DriverFixture.h"
+#include "tests/support/DriverFixture.h"
 
 using namespace platform;
 using ::testing::HasSubstr;

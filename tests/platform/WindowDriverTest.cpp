@@ -12,7 +12,7 @@
 
 #include "platform/ImageView.h"
 #include "platform/Script.h"
-#include "tests/platform/DriverFixture.h"
+#include "tests/support/DriverFixture.h"
 
 using namespace platform;
 using ::testing::HasSubstr;

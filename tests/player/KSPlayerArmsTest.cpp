@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "tests/player/PlayerWorld.h"
+#include "tests/support/PlayerWorld.h"
 
 using platform::AffineTransform;
 using platform::Point;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/player/PlayerWorld.h"
+#include "tests/support/PlayerWorld.h"
 
 using platform::Point;
 using platform::Rect;

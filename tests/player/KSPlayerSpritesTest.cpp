@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "tests/player/PlayerWorld.h"
+#include "tests/support/PlayerWorld.h"
 
 using platform::AffineTransform;
 using platform::Rect;

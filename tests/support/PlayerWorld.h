@@ -8,8 +8,8 @@
 
 #include "platform/View.h"
 #include "player/KSPlayer.h"
-#include "tests/flight/FakeMatch.h"
-#include "tests/flight/TestWorld.h"
+#include "tests/support/FakeMatch.h"
+#include "tests/support/FlightWorld.h"
 
 class PlayerWorld : public TestWorld {
 protected:

@@ -1,6 +1,6 @@
 // A match owns what it scheduled and what it shot: once it is discarded nothing of it reaches the next one.
 
-#include "MatchFixture.h"
+#include "tests/support/MatchFixture.h"
 
 using platform::Point;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "MatchFixture.h"
+#include "tests/support/MatchFixture.h"
 
 using platform::Point;
 

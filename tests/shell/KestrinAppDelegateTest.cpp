@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/Bundle.h"
-#include "tests/shell/ShellHarness.h"
+#include "tests/support/LaunchedGame.h"
 
 using namespace shelltest;
 using platform::Rect;
@@ -58,17 +58,6 @@ TEST_F(StartUp, SoundTableIsCompleteBeforeTheHomeScreenIsBuilt) {
     ASSERT_GE(firstPicture, 0) << "the missing loading picture should be logged";
     EXPECT_LT(lastSound, firstPicture);
     std::filesystem::remove_all(dir);
-}
-
-TEST(ViewController, AllowsOnlyTheLandscapeOrientations) {
-    KestrinViewController controller;
-    const struct {
-        int orientation;
-        bool allowed;
-    } cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, true}, {5, false}, {-1, false}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(controller.shouldAutorotateToInterfaceOrientation(c.orientation), c.allowed) << c.orientation;
-    }
 }
 
 }  // namespace

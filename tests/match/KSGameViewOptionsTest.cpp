@@ -1,6 +1,6 @@
 // The options overlay: its flag from the opening tap to 0.4 s after closing, and the touches it takes.
 
-#include "MatchFixture.h"
+#include "tests/support/MatchFixture.h"
 
 using platform::Point;
 

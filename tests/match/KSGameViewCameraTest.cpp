@@ -1,6 +1,6 @@
 // The camera: following the arrow, its height limit, and the pans to a figure.
 
-#include "MatchFixture.h"
+#include "tests/support/MatchFixture.h"
 
 using platform::Point;
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "MatchFixture.h"
 #include "flight/KSTarget.h"
+#include "tests/support/MatchFixture.h"
 
 using platform::Rect;
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <set>
 
-#include "tests/shell/ShellHarness.h"
+#include "tests/support/LaunchedGame.h"
 
 using namespace shelltest;
 using platform::Point;

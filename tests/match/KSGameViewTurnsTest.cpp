@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "MatchFixture.h"
+#include "tests/support/MatchFixture.h"
 
 using platform::Point;
 

@@ -1,6 +1,6 @@
 // Health bars, the end of the match and the way home.
 
-#include "MatchFixture.h"
+#include "tests/support/MatchFixture.h"
 
 using platform::Point;
 using platform::Rect;

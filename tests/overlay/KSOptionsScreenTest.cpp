@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/shell/ShellHarness.h"
+#include "tests/support/LaunchedGame.h"
 
 using namespace shelltest;
 using platform::Point;
