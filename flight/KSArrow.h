@@ -20,7 +20,6 @@ public:
     void setPower(float power, float angle);  // aims: velocity, position (0, 0), heading
     void flyFrominitialPosition(platform::Point p);
     void updatePosition(platform::Timer& timer);
-    void stopFollowing() {}
 
     // Class-level: the shared flight tick and the arrows in flight.
     static void updatePositions(platform::Timer& timer);
@@ -32,13 +31,8 @@ public:
     static bool isRunning();
 
     const std::string& color() const { return color_; }
-    void setColor(const std::string& c) { color_ = c; }
-    platform::Point initialPosition() const { return initialPosition_; }
-    void setInitialPosition(platform::Point p) { initialPosition_ = p; }
     float angle() const { return angle_; }
-    void setAngle(float a) { angle_ = a; }
     float power() const { return power_; }
-    void setPowerValue(float p) { power_ = p; }
     platform::Point velocity() const { return velocity_; }
     platform::Point position() const { return position_; }
     platform::Point trackedPoint() const;  // initialPosition + position

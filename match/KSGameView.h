@@ -53,7 +53,6 @@ public:
     void optionsIsGone();
 
     const std::vector<std::weak_ptr<KSHitTarget>>& targets() const { return targets_; }
-    void setTargets(std::vector<std::weak_ptr<KSHitTarget>> t) { targets_ = std::move(t); }
 
     void touchesBegan(const platform::TouchSet& touches) override;
     void touchesMoved(const platform::TouchSet& touches) override;

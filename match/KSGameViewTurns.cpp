@@ -26,7 +26,6 @@ void KSGameView::fireArrow() {
     auto shooter = KSPlayer::currentPlayer();
     if (!shooter) return;
     const platform::Point o = shooter->bowOrigin();
-    if (auto previous = currentArrow_.lock()) previous->stopFollowing();
 
     auto arrow = KSArrow::create(Rect(o.x - 25, o.y, 61, 5), shooter->color());
     currentArrow_ = arrow;

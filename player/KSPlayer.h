@@ -32,12 +32,9 @@ public:
     const std::string& color() const { return color_; }
     void setColor(const std::string& c) { color_ = c; }
     int playerId() const { return playerId_; }
-    void setPlayerId(int id) { playerId_ = id; }
     float health() const { return health_; }
-    void setHealth(float h) { health_ = h; }
     const std::string& bowType() const { return bowType_; }
     void setBowType(const std::string& t) { bowType_ = t; }
-    float bowOffset() const { return bowOffset_; }
 
     // Hits.
     platform::Rect hitRect() const override;

@@ -1,5 +1,7 @@
 #include "shell/KSHomeScreen.h"
 
+#include <vector>
+
 #include "match/KSGameView.h"
 #include "shell/KestrinAppDelegate.h"
 #include "sound/KSSoundManager.h"
@@ -137,22 +139,39 @@ void KSHomeScreen::startMatch(const std::string& animationId) {
     if (!root || superview() != root.get()) return;
     pendingFade_.clear();
 
-    // The menu leaves the tree here; the fade's end, which called this, holds it until the call is over.
+    // The menu leaves the tree in startMode; the fade's end, which called this, holds it until the call is over.
+    if (animationId == kTwoPlayersFade) {
+        startMode(KSMatchMode::Two);
+    } else if (animationId == kComputerFade) {
+        startMode(KSMatchMode::Computer);
+    } else {
+        startMode(KSMatchMode::Practice);
+    }
+}
+
+std::shared_ptr<KSGameView> KSHomeScreen::startMode(KSMatchMode mode) {
+    auto root = KestrinAppDelegate::shared().rootView();
+    if (!root) return nullptr;
     auto match = KSGameView::create(Rect(0, 0, 480, 320));
-    removeFromSuperview();
+    for (const auto& shown : std::vector<View::Ptr>(root->subviews())) shown->removeFromSuperview();
     root->addSubview(match);
     match->becomeFirstResponder();
     match->load();
-    if (animationId == kTwoPlayersFade) {
-        match->addPlayer();
-        match->showHealth();
-    } else if (animationId == kComputerFade) {
-        match->addPlayer();
-        match->enableAI();
-        match->showHealth();
-    } else {
-        match->addTarget();
+    switch (mode) {
+        case KSMatchMode::Two:
+            match->addPlayer();
+            match->showHealth();
+            break;
+        case KSMatchMode::Computer:
+            match->addPlayer();
+            match->enableAI();
+            match->showHealth();
+            break;
+        case KSMatchMode::Practice:
+            match->addTarget();
+            break;
     }
+    return match;
 }
 
 void KSHomeScreen::takeBackControl() {

@@ -7,6 +7,11 @@
 #include "platform/RunLoop.h"
 #include "platform/View.h"
 
+class KSGameView;
+
+// The kinds of match the menu starts, named as the state line names them.
+enum class KSMatchMode { Two, Computer, Practice };
+
 // The menu shown at launch and after every match: background, menu artwork, title and three drifting clouds;
 // three menu areas start a mode after a fade, a fourth opens the about screen.
 class KSHomeScreen : public platform::View {
@@ -15,6 +20,10 @@ public:
     explicit KSHomeScreen(platform::Rect frame);
 
     static std::shared_ptr<KSHomeScreen> sharedInstance();
+
+    // Starts a match of the mode in the application's root view, in place of whatever the root view shows: what
+    // the end of a mode fade does. Returns the new match, or null when there is no root view to show it in.
+    static std::shared_ptr<KSGameView> startMode(KSMatchMode mode);
 
     void touchesBegan(const platform::TouchSet&) override {}
     void touchesMoved(const platform::TouchSet&) override {}

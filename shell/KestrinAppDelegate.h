@@ -18,9 +18,7 @@ public:
     void applicationDidFinishLaunching();
 
     const std::shared_ptr<platform::Window>& window() const { return window_; }
-    void setWindow(std::shared_ptr<platform::Window> w) { window_ = std::move(w); }
     const std::shared_ptr<KestrinViewController>& viewController() const { return viewController_; }
-    void setViewController(std::shared_ptr<KestrinViewController> vc) { viewController_ = std::move(vc); }
     const std::shared_ptr<platform::View>& rootView() const { return rootView_; }
     void setRootView(std::shared_ptr<platform::View> v) { rootView_ = std::move(v); }
 

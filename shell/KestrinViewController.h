@@ -13,9 +13,6 @@ public:
     static constexpr int kLandscapeRight = 3;
     static constexpr int kLandscapeLeft = 4;
 
-    void loadView() {}
-    void viewDidLoad() {}
-    void didReceiveMemoryWarning() {}
     bool shouldAutorotateToInterfaceOrientation(int interfaceOrientation) const;
 
     const std::shared_ptr<platform::View>& view() const { return view_; }
