@@ -52,7 +52,6 @@ bool playShot(Match& m) {
 }
 
 void BM_MatchSim(benchmark::State& state) {
-    platform::setLogSink([](const std::string&) {});
     double simulated = 0;
     long hits = 0;
     long failed = 0;
@@ -73,7 +72,6 @@ void BM_MatchSim(benchmark::State& state) {
     state.counters["sim_s_per_match"] = benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
     state.counters["figures_hit"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
     state.counters["failed_turns"] = benchmark::Counter(static_cast<double>(failed), benchmark::Counter::kAvgIterations);
-    platform::setLogSink({});
 }
 BENCHMARK(BM_MatchSim)->UseRealTime()->Unit(benchmark::kMillisecond);
 

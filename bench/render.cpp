@@ -119,6 +119,7 @@ double medianMicroseconds(F f, int runs = 101) {
 
 int main(int argc, char** argv) {
     SDL_Init(0);
+    bench::resetWorld();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\nmedian of 101 frames, software renderer:\n");

@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     SDL_Init(0);
-    platform::setLogSink([](const std::string&) {});
+    bench::resetWorld();
     bool onlyFigures = false;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--figures") == 0) onlyFigures = true;
@@ -218,7 +218,6 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    platform::setLogSink({});
     platform::render::shutdown();
     SDL_Quit();
     return 0;

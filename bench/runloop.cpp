@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/RunLoop.h"
+#include "tests/support/BenchSupport.h"
 
 using namespace platform;
 
@@ -18,7 +19,7 @@ struct Target {
 // Repeating timers at the game's intervals, so that some fire at every step and most wait.
 void BM_Step(benchmark::State& state) {
     RunLoop& loop = RunLoop::main();
-    loop.reset();
+    bench::resetWorld();
     const double intervals[] = {0.0125, 0.05, 0.1, 1.0};
     auto target = std::make_shared<Target>();
     std::vector<std::shared_ptr<Timer>> timers;
@@ -26,20 +27,20 @@ void BM_Step(benchmark::State& state) {
         timers.push_back(Timer::scheduled(intervals[i % 4], target, &Target::tick, {}, true));
     for (auto _ : state) loop.advanceBy(0.0125);
     state.counters["fired/step"] = benchmark::Counter(static_cast<double>(target->fired) / state.iterations());
-    loop.reset();
+    bench::resetWorld();
 }
 BENCHMARK(BM_Step)->Arg(1)->Arg(10)->Arg(100);
 
 // Every timer due at every step: the worst case of a step.
 void BM_StepAllDue(benchmark::State& state) {
     RunLoop& loop = RunLoop::main();
-    loop.reset();
+    bench::resetWorld();
     auto target = std::make_shared<Target>();
     std::vector<std::shared_ptr<Timer>> timers;
     for (int i = 0; i < state.range(0); ++i)
         timers.push_back(Timer::scheduled(0.0125, target, &Target::tick, {}, true));
     for (auto _ : state) loop.advanceBy(0.0125);
-    loop.reset();
+    bench::resetWorld();
 }
 BENCHMARK(BM_StepAllDue)->Arg(1)->Arg(10)->Arg(100);
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WorldTest.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,16 +39,20 @@ std::string quoted(const std::string& s) {
     return q + "'";
 }
 
-class GameBinary : public ::testing::Test {
+class GameBinary : public WorldTest {
 protected:
     void SetUp() override {
+        WorldTest::SetUp();
         dir = fs::temp_directory_path() /
               ("kestrin-e2e-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        fs::remove_all(dir);
+        WorldTest::TearDown();
+    }
 
     Outcome run(const std::string& args) {
         std::string cmd = "cd " + quoted(dir.string()) + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WorldTest.h"
+
 #if !defined(KESTRIN_CMAKE_COMMAND) || !defined(KESTRIN_APP_ID)
 #error "CMakeLists.txt hands this file the install layout as compile definitions (set_property SOURCE ...)"
 #endif
@@ -72,9 +74,10 @@ struct Surface {
 
 bool isMagenta(SDL_Color c) { return c.r > 240 && c.g < 16 && c.b > 240; }
 
-class Install : public ::testing::Test {
+class Install : public WorldTest {
 protected:
     void SetUp() override {
+        WorldTest::SetUp();
         std::string pattern = (fs::temp_directory_path() / "kestrin-install-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         scratch = pattern;
@@ -89,6 +92,7 @@ protected:
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(scratch, ec);
+        WorldTest::TearDown();
     }
 
     // Runs a shell command in the scratch folder, its output caught in files there.

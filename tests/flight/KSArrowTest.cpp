@@ -16,10 +16,10 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-class KSArrowFlight : public TestWorld {
+class KSArrowFlight : public FlightWorld {
 protected:
     void SetUp() override {
-        TestWorld::SetUp();
+        FlightWorld::SetUp();
         FakeMatch::makeCurrent(match);
     }
     // Ticks until the arrow comes to rest (at most ten seconds of flight); returns the time it did.

@@ -13,7 +13,7 @@ namespace {
 
 const char* const kThud = "AXE_SINGLE_AXE_H_HB010903";
 
-class KSTargetTest : public TestWorld {};
+class KSTargetTest : public FlightWorld {};
 
 TEST_F(KSTargetTest, HitRectangleIsTheFaceAndMovesWithTheTarget) {
     auto target = KSTarget::create(Rect(1500, 150, 100, 150));

@@ -13,7 +13,7 @@ protected:
         advance(0.2);
     }
     size_t countLogged(const std::string& prefix) const {
-        return static_cast<size_t>(std::count_if(logLines.begin(), logLines.end(),
+        return static_cast<size_t>(std::count_if(log.begin(), log.end(),
                                                  [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
 };
@@ -36,7 +36,7 @@ TEST_F(OptionsTest, ClosingKeepsTheTouchesUntilTheOverlayHasGone) {
     down(button);
     up(button);
     advance(1);
-    logLines.clear();
+    log.clear();
 
     down(button);
     EXPECT_TRUE(match->isOptions());

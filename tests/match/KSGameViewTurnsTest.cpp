@@ -131,7 +131,7 @@ protected:
                 match->optionsScreen_->target_ = match->optionsScreen_->soundfx_slider_knob_;
                 break;
         }
-        logLines.clear();
+        log.clear();
     }
 
     // What the touch did, as a list of effects.

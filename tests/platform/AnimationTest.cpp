@@ -9,6 +9,7 @@
 #include "platform/View.h"
 #include "platform/internal/Animation.h"
 #include "tests/support/PlatformExpect.h"
+#include "tests/support/TestWorld.h"
 
 using namespace platform;
 
@@ -26,10 +27,10 @@ struct DidStop {
 class AnimationTest : public testing::Test {
 protected:
     void SetUp() override {
-        loop().reset();
+        testworld::reset();
         view = View::create(Rect(0, 0, 100, 50));
     }
-    void TearDown() override { loop().reset(); }
+    void TearDown() override { testworld::reset(); }
     static RunLoop& loop() { return RunLoop::main(); }
 
     // Opens a block whose did-stop is recorded; the view is its delegate, as in the game.

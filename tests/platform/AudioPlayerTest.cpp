@@ -14,6 +14,7 @@
 #include "platform/AudioPlayer.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "tests/support/TestWorld.h"
 
 using namespace platform;
 
@@ -79,7 +80,7 @@ std::vector<uint8_t> aiff() {
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RunLoop::main().reset();
+        testworld::reset();
         dir_ = std::filesystem::temp_directory_path() / ("kestrin-audio-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         write("tone.wav", wav());
@@ -87,9 +88,8 @@ protected:
         setLogSink([this](const std::string& line) { log_.push_back(line); });
     }
     void TearDown() override {
-        setLogSink({});
         std::filesystem::remove_all(dir_);
-        RunLoop::main().reset();
+        testworld::reset();
     }
     void write(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -9,13 +9,14 @@
 
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "tests/support/TestWorld.h"
 
 using namespace platform;
 
 class BundleTest : public testing::Test {
 protected:
     void SetUp() override {
-        saved_ = Bundle::resourceDirectory();
+        testworld::reset();
         dir_ = std::filesystem::temp_directory_path() / ("kestrin_bundle_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_ / "colors" / "red");
         std::ofstream(dir_ / "shoot.aiff") << "x";
@@ -23,10 +24,9 @@ protected:
         Bundle::setResourceDirectory(dir_.string());
     }
     void TearDown() override {
-        Bundle::setResourceDirectory(saved_);
         std::filesystem::remove_all(dir_);
+        testworld::reset();
     }
-    std::string saved_;
     std::filesystem::path dir_;
 };
 

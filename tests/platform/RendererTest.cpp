@@ -10,6 +10,8 @@
 #include <functional>
 #include <numbers>
 
+#include <unistd.h>
+
 #include "platform/Bundle.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
@@ -20,6 +22,7 @@
 #include "platform/internal/OffscreenRenderer.h"
 #include "platform/internal/SceneRenderer.h"
 #include "platform/internal/TextRasteriser.h"
+#include "tests/support/TestWorld.h"
 
 using namespace platform;
 
@@ -51,22 +54,19 @@ void writePNG(const std::string& path, int w, int h, const std::function<uint32_
 class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RunLoop::main().reset();
+        testworld::reset();
         dir_ = std::filesystem::temp_directory_path() /
-               ("kestrin-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("kestrin-render-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         Bundle::setResourceDirectory(dir_.string());
-        Image::setPreferredScale(1);
-        Image::clearCache();
         setLogSink([this](const std::string& line) { log_.push_back(line); });
         root_ = Window::create();
     }
     void TearDown() override {
-        setLogSink({});
-        Image::clearCache();
         std::filesystem::remove_all(dir_);
-        RunLoop::main().reset();
+        testworld::reset();
     }
     std::string file(const std::string& name) const { return (dir_ / name).string(); }
 

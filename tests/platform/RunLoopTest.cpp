@@ -7,6 +7,7 @@
 
 #include "platform/RunLoop.h"
 #include "platform/View.h"
+#include "tests/support/TestWorld.h"
 
 using namespace platform;
 
@@ -14,8 +15,8 @@ namespace {
 
 class RunLoopTest : public testing::Test {
 protected:
-    void SetUp() override { loop().reset(); }
-    void TearDown() override { loop().reset(); }
+    void SetUp() override { testworld::reset(); }
+    void TearDown() override { testworld::reset(); }
     static RunLoop& loop() { return RunLoop::main(); }
 
     // Schedules a class-level timer that notes its name and the clock each time it fires.

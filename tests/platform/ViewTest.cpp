@@ -7,6 +7,7 @@
 #include "platform/RunLoop.h"
 #include "platform/View.h"
 #include "tests/support/PlatformExpect.h"
+#include "tests/support/TestWorld.h"
 
 using namespace platform;
 
@@ -16,7 +17,8 @@ using expect::kPi;
 
 class ViewTest : public testing::Test {
 protected:
-    void SetUp() override { RunLoop::main().reset(); }
+    void SetUp() override { testworld::reset(); }
+    void TearDown() override { testworld::reset(); }
 };
 
 }  // namespace

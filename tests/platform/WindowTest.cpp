@@ -7,6 +7,7 @@
 
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
+#include "tests/support/TestWorld.h"
 
 using namespace platform;
 
@@ -38,11 +39,12 @@ private:
 class TouchTest : public testing::Test {
 protected:
     void SetUp() override {
-        RunLoop::main().reset();
+        testworld::reset();
         window = Window::create();
         screen = std::make_shared<Receiver>(Rect(0, 0, 480, 320));
         window->addSubview(screen);
     }
+    void TearDown() override { testworld::reset(); }
     std::shared_ptr<Window> window;
     std::shared_ptr<Receiver> screen;
 };

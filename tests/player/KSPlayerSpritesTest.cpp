@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "platform/Bundle.h"
+#include "platform/Image.h"
 #include "tests/support/PlayerWorld.h"
 
 using platform::AffineTransform;
@@ -147,7 +149,7 @@ TEST_F(KSPlayerSprites, MissingPicturesGiveEmptySpritesAndOneLineEach) {
     f->updateColor();
     EXPECT_EQ(f->animationImages().size(), 18u);
     EXPECT_EQ(logMentions("colors/red/crossbow18.png"), 1);
-    platform::Image::clearCache();
+    std::filesystem::remove_all(empty);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WorldTest.h"
+
 #ifndef KESTRIN_RESOURCE_DIR
 #error "KESTRIN_RESOURCE_DIR must name the resources folder"
 #endif
@@ -138,7 +140,7 @@ Uint8 alphaAt(SDL_Surface* s, int x, int y) {
     return row[x * 4 + 3];
 }
 
-class Resources : public ::testing::Test {
+class Resources : public WorldTest {
 protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG), IMG_INIT_PNG | IMG_INIT_JPG) << IMG_GetError();
@@ -247,8 +249,10 @@ TEST_F(Resources, OptionsPiecesLineUp) {
 }
 
 TEST(Sounds, EachDecodesAndLastsAsItShould) {
+    // The sound device is shared with the rest of the program, which may have it open already: this test opens it
+    // once more and closes what it opened, leaving the rest of SDL as it was.
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
     int freq = 0, channels = 0;
     Uint16 format = 0;
@@ -265,7 +269,7 @@ TEST(Sounds, EachDecodesAndLastsAsItShould) {
         Mix_FreeChunk(chunk);
     }
     Mix_CloseAudio();
-    SDL_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "sound/KSSoundManager.h"
+#include "tests/support/WorldTest.h"
 
 namespace fs = std::filesystem;
 
@@ -59,25 +60,20 @@ void writeTone(const fs::path& path, double seconds) {
                                                 static_cast<std::streamsize>(file.size()));
 }
 
-class SoundManager : public ::testing::Test {
+class SoundManager : public WorldTest {
 protected:
     void SetUp() override {
-        platform::RunLoop::main().reset();
-        // Open the silent device before listening to the log: its one line is not the manager's.
-        platform::Audio::init(true);
+        // The world opens the silent device before the log is listened to: its one line is not the manager's.
+        WorldTest::SetUp();
         dir = fs::temp_directory_path() / ("kestrin-sounds-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         for (const auto& id : kSoundIds) writeTone(dir / (id + ".aiff"), 0.5);
-        saved = platform::Bundle::resourceDirectory();
         platform::Bundle::setResourceDirectory(dir.string());
-        platform::setLogSink([this](const std::string& line) { log.push_back(line); });
     }
     void TearDown() override {
-        platform::setLogSink({});
-        KSSoundManager::clearForTests();
-        platform::Bundle::setResourceDirectory(saved);
         fs::remove_all(dir);
+        WorldTest::TearDown();
     }
 
     std::shared_ptr<platform::AudioPlayer> player(const std::string& id) {
@@ -86,8 +82,6 @@ protected:
     }
 
     fs::path dir;
-    std::string saved;
-    std::vector<std::string> log;
 };
 
 TEST_F(SoundManager, TableHoldsTheSixSoundsAndOnlyTheAmbienceLoops) {

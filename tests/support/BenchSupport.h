@@ -1,12 +1,12 @@
 #pragma once
 
-// What the benchmarks share: the floor every frame is measured against, and a two-player match set up the way
-// the home screen sets one up.
+// What the benchmarks share: the world they start from, the floor every frame is measured against, and a
+// two-player match started the way the home screen starts one.
 
 #include <SDL.h>
 
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "flight/KSArrow.h"
 #include "match/KSGameView.h"
@@ -17,6 +17,7 @@
 #include "player/KSPlayer.h"
 #include "shell/KSHomeScreen.h"
 #include "shell/KestrinAppDelegate.h"
+#include "tests/support/TestWorld.h"
 
 namespace bench {
 
@@ -48,8 +49,15 @@ struct Floor {
     }
 };
 
-// A two-player match inside the application's root view on a fresh virtual clock, 0.2 s in (the blue figure
-// has turned towards the red one by then).
+// The world a benchmark starts from: the tests' world, with the log quiet so that no line is written to the
+// terminal while the clock runs.
+inline void resetWorld() {
+    testworld::reset();
+    platform::setLogSink([](const std::string&) {});
+}
+
+// A two-player match started as the home screen starts one, inside the application's root view in a fresh world,
+// 0.2 s in (the blue figure has turned towards the red one by then).
 struct TwoPlayerMatch {
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::View> root;
@@ -58,30 +66,22 @@ struct TwoPlayerMatch {
 
     explicit TwoPlayerMatch(unsigned long long seed) {
         const platform::Rect screen(0, 0, 480, 320);
-        platform::RunLoop::main().reset();
-        KSArrow::resetForTests();
-        KSPlayer::initNewGame();
+        resetWorld();
         platform::seedRandom(seed);
         window = platform::Window::create();
         root = platform::View::create(screen);
         window->addSubview(root);
         KestrinAppDelegate::shared().setRootView(root);
         home = KSHomeScreen::create(screen);
-        game = KSGameView::create(screen);
-        for (const auto& child : std::vector<platform::View::Ptr>(root->subviews())) child->removeFromSuperview();
-        root->addSubview(game);
-        game->load();
-        game->addPlayer();
-        game->showHealth();
+        game = KSHomeScreen::startMode(KSMatchMode::Two);
         platform::RunLoop::main().runUntil(0.2);
     }
     ~TwoPlayerMatch() {
         game.reset();
-        KestrinAppDelegate::shared().setRootView(nullptr);
+        home.reset();
         root.reset();
         window.reset();
-        platform::RunLoop::main().reset();
-        KSArrow::resetForTests();
+        resetWorld();
     }
     TwoPlayerMatch(const TwoPlayerMatch&) = delete;
     TwoPlayerMatch& operator=(const TwoPlayerMatch&) = delete;

@@ -13,11 +13,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/App.h"
+#include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
+#include "tests/support/TestWorld.h"
 
 // A full-screen view that notes every touch it gets, with the run loop's time.
 class TouchLog : public platform::View {
@@ -42,8 +46,12 @@ private:
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override {
+        testworld::reset();
+        // A program starts with the sound device closed; the run opens it and says how.
+        platform::Audio::shutdown();
         dir_ = std::filesystem::temp_directory_path() /
-               ("kestrin-driver-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("kestrin-driver-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         platform::setLogSink([this](const std::string& line) { log_.push_back(line); });
@@ -61,9 +69,8 @@ protected:
         hooks_.stateJson = [] { return "{\"time\":" + std::to_string(platform::RunLoop::main().now()) + "}"; };
     }
     void TearDown() override {
-        platform::setLogSink({});
         std::filesystem::remove_all(dir_);
-        platform::RunLoop::main().reset();
+        testworld::reset();
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     std::string writeScript(const std::string& text) {

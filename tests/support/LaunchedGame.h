@@ -1,7 +1,7 @@
 #pragma once
 
-// A launched game in the test process: the real start-up, a window that takes touches in screen points, and
-// the virtual clock. Shared by the shell and overlay tests.
+// A launched game in the clean world: the real start-up, a window that takes touches in screen points, and the
+// virtual clock. Shared by the shell and overlay tests.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "shell/KSHomeScreen.h"
 #include "shell/KestrinAppDelegate.h"
 #include "sound/KSSoundManager.h"
+#include "tests/support/WorldTest.h"
 
 namespace shelltest {
 
@@ -37,19 +38,17 @@ constexpr platform::Point kComputerButton{240, 178};
 constexpr platform::Point kPracticeButton{240, 227};
 constexpr platform::Point kAboutButton{240, 276};
 
-class LaunchedGame : public ::testing::Test {
+class LaunchedGame : public WorldTest {
 protected:
     void SetUp() override {
-        platform::RunLoop::main().reset();
-        KSArrow::resetForTests();
+        WorldTest::SetUp();
         platform::seedRandom(7);
-        platform::setLogSink([this](const std::string& line) { log.push_back(line); });
         window = KestrinAppDelegate::shared().launch();
     }
 
     void TearDown() override {
-        platform::setLogSink({});
         window.reset();
+        WorldTest::TearDown();
     }
 
     std::shared_ptr<platform::View> root() const { return KestrinAppDelegate::shared().rootView(); }
@@ -108,7 +107,6 @@ protected:
     }
 
     std::shared_ptr<platform::Window> window;
-    std::vector<std::string> log;
 };
 
 }  // namespace shelltest

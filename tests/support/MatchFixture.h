@@ -1,7 +1,7 @@
 #pragma once
 
-// A fresh match on a clean virtual clock, inside the application's root view as the home screen puts it, with
-// helpers to touch it and to let time pass.
+// A fresh match in the clean world, inside the application's root view as the home screen puts it, with helpers
+// to touch it and to let time pass.
 
 #include <gtest/gtest.h>
 
@@ -13,30 +13,26 @@
 #include "flight/KSArrow.h"
 #include "match/KSGameView.h"
 #include "overlay/KSOptionsScreen.h"
-#include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "player/KSPlayer.h"
 #include "shell/KSHomeScreen.h"
 #include "shell/KestrinAppDelegate.h"
+#include "tests/support/WorldTest.h"
 
-enum class Mode { Two, Computer, Practice };
+using Mode = KSMatchMode;
 
-class MatchFixture : public ::testing::Test {
+class MatchFixture : public WorldTest {
 protected:
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::View> root;
     std::shared_ptr<KSHomeScreen> home;
     std::shared_ptr<KSGameView> match;
-    std::vector<std::string> logLines;
 
     void SetUp() override {
-        platform::RunLoop::main().reset();
-        KSArrow::resetForTests();
-        KSPlayer::initNewGame();
+        WorldTest::SetUp();
         platform::seedRandom(12345);
-        platform::setLogSink([this](const std::string& line) { logLines.push_back(line); });
         window = platform::Window::create();
         root = platform::View::create(platform::Rect(0, 0, 480, 320));
         window->addSubview(root);
@@ -46,29 +42,16 @@ protected:
 
     void TearDown() override {
         match.reset();
-        KestrinAppDelegate::shared().setRootView(nullptr);
+        home.reset();
         root.reset();
         window.reset();
-        platform::RunLoop::main().reset();
-        KSArrow::resetForTests();
-        platform::setLogSink({});
+        WorldTest::TearDown();
     }
 
     // Builds a match the way the home screen does at the end of its fade.
     std::shared_ptr<KSGameView> startMatch(Mode mode) {
-        auto game = KSGameView::create(platform::Rect(0, 0, 480, 320));
-        for (const auto& child : std::vector<platform::View::Ptr>(root->subviews())) child->removeFromSuperview();
-        root->addSubview(game);
-        game->load();
-        if (mode == Mode::Practice) {
-            game->addTarget();
-        } else {
-            game->addPlayer();
-            if (mode == Mode::Computer) game->enableAI();
-            game->showHealth();
-        }
-        match = game;
-        return game;
+        match = KSHomeScreen::startMode(mode);
+        return match;
     }
 
     // The match leaves the screen and nothing here keeps it: the way back to the home screen.
@@ -123,7 +106,7 @@ protected:
     }
 
     bool logged(const std::string& prefix) const {
-        return std::any_of(logLines.begin(), logLines.end(),
+        return std::any_of(log.begin(), log.end(),
                            [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     }
 

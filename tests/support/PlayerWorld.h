@@ -11,10 +11,10 @@
 #include "tests/support/FakeMatch.h"
 #include "tests/support/FlightWorld.h"
 
-class PlayerWorld : public TestWorld {
+class PlayerWorld : public FlightWorld {
 protected:
     void SetUp() override {
-        TestWorld::SetUp();
+        FlightWorld::SetUp();
         FakeMatch::makeCurrent(match);
     }
 
