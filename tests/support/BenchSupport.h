@@ -49,10 +49,10 @@ struct Floor {
     }
 };
 
-// The world a benchmark starts from: the tests' world, with the log quiet so that no line is written to the
-// terminal while the clock runs.
+// The world a benchmark starts from: the tests' world, with the game's pictures kept decoded from one match to the
+// next and the log quiet, so that no line is written to the terminal while the clock runs.
 inline void resetWorld() {
-    testworld::reset();
+    testworld::reset(testworld::Pictures::KeepTheGamesOwn);
     platform::setLogSink([](const std::string&) {});
 }
 

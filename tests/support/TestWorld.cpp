@@ -27,7 +27,7 @@ bool deviceLostUnderneath() { return platform::mixer::isOpen() && SDL_WasInit(SD
 
 }  // namespace
 
-void reset() {
+void reset(Pictures pictures) {
     // Time stops first: whatever is let go of below can no longer be called back by a timer or an animation.
     platform::RunLoop::main().reset();
     KSArrow::resetForTests();
@@ -45,9 +45,11 @@ void reset() {
     platform::Audio::init(true);
     platform::setLogSink({});
 
+    // Pictures are cached by their name in the folder, so a cache filled from another folder must go.
+    const bool sameFolder = platform::Bundle::resourceDirectory() == KESTRIN_RESOURCE_DIR;
     platform::Bundle::setResourceDirectory(KESTRIN_RESOURCE_DIR);
-    platform::Image::setPreferredScale(1);
-    platform::Image::clearCache();
+    platform::Image::setPreferredScale(1);  // empties the cache if the scale was another
+    if (pictures == Pictures::Forget || !sameFolder) platform::Image::clearCache();
     platform::seedRandom(kSeed);
 }
 
