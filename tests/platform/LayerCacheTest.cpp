@@ -14,6 +14,7 @@
 #include "platform/Window.h"
 #include "platform/internal/PicturePreparation.h"
 #include "platform/internal/SceneRenderer.h"
+#include "tests/support/TestWorld.h"
 
 using namespace platform;
 
@@ -106,8 +107,8 @@ struct Field {
 
 class LayerCacheTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { RunLoop::main().reset(); }
-    void TearDown() override { RunLoop::main().reset(); }
+    void SetUp() override { testworld::reset(); }
+    void TearDown() override { testworld::reset(); }
 };
 
 // The largest difference of a channel between the fast path and the general path drawn with the camera rounded

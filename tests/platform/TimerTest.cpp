@@ -11,6 +11,7 @@
 
 #include "platform/RunLoop.h"
 #include "platform/View.h"
+#include "tests/support/TestWorld.h"
 
 using namespace platform;
 
@@ -30,8 +31,8 @@ struct Ticking : View {
 
 class ViewTimerTest : public testing::Test {
 protected:
-    void SetUp() override { loop().reset(); }
-    void TearDown() override { loop().reset(); }
+    void SetUp() override { testworld::reset(); }
+    void TearDown() override { testworld::reset(); }
     static RunLoop& loop() { return RunLoop::main(); }
 };
 
