@@ -13,7 +13,6 @@
 #include "flight/KSTarget.h"
 #include "match/KSGameView.h"
 #include "overlay/KSOptionsScreen.h"
-#include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
