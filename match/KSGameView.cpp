@@ -3,6 +3,7 @@
 #include "match/KSGameView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "flight/KSTarget.h"
 #include "overlay/KSOptionsScreen.h"
@@ -29,20 +30,20 @@ std::weak_ptr<KSGameView> currentGame_;
 // keep the view inside the sky and ground strips.)
 constexpr double kFarthestViewRight = 7514;
 
-// Carries a strip's landscape on to the right of its last tile with copies of that tile, every 959 points as the
-// tiles are, until the farthest view is covered. The tiles are drawn to repeat at that step, so the joins show no
-// seam, and the copies share the tile's picture, so they cost no memory; off screen they are skipped. The copies
-// hang under the tile before the last, which puts them behind the last tile: the point where it overlaps the
-// first copy keeps showing the last tile, as it did when nothing lay beyond it.
+// Carries a strip's landscape on to the right of its last tile with further tiles of the same picture, every 959
+// points as the tiles are, until the farthest view is covered. The tiles are drawn to repeat at that step, so the
+// joins show no seam, and the new tiles share the last tile's picture, so they cost no memory; off screen they are
+// skipped. They go in behind the last tile, nearest first: where the last tile overlaps the first of them it keeps
+// showing its own edge, as it did when nothing lay beyond it.
 void extendBackdrop(View& strip) {
     const auto& tiles = strip.subviews();
-    View& holder = *tiles[tiles.size() - 2];
-    const auto& last = static_cast<const ImageView&>(*tiles.back());
-    const Rect frame = last.frame();
+    const auto last = std::static_pointer_cast<ImageView>(tiles.back());
+    const Rect frame = last->frame();
+    const int lastStep = static_cast<int>(std::lround(frame.x() / 959.0));
     for (int k = 1; frame.maxX() + (k - 1) * 959.0 < kFarthestViewRight; ++k) {
-        auto tile = ImageView::create(last.image());
-        tile->setFrame(Rect(static_cast<float>((k + 1) * 959.0), 0, frame.width(), frame.height()));
-        holder.addSubview(tile);
+        auto tile = ImageView::create(last->image());
+        tile->setFrame(Rect(static_cast<float>((lastStep + k) * 959.0), 0, frame.width(), frame.height()));
+        strip.insertSubview(tile, strip.subviews().size() - 1);
     }
 }
 
@@ -182,8 +183,8 @@ void KSGameView::load() {
     styleLabel(*powerLabel_, 12);
     ground_->setBackgroundColor(Color::clear());
 
-    // Thirteen tiles, each overlapping the next by a point, reach past both ends of the field; the last of each
-    // strip then carries the landscape on as far to the right as a full-power shot can take the camera.
+    // Thirteen tiles, each overlapping the next by a point, reach past both ends of the field; each strip then
+    // carries the landscape on as far to the right as a full-power shot can take the camera.
     for (int i = -6; i <= 6; ++i) {
         const float x = static_cast<float>(i * 959.0);
         auto skyTile = ImageView::create("background.jpg");

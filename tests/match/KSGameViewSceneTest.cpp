@@ -99,10 +99,16 @@ TEST_F(SceneTest, BackdropReachesPastBothEndsOfTheField) {
     startMatch(Mode::Two);
     for (const auto& strip : {match->sky_, match->ground_}) {
         const auto& tiles = strip->subviews();
-        ASSERT_EQ(tiles.size(), 13u);
-        for (int i = -6; i <= 6; ++i) EXPECT_EQ(tiles[i + 6]->frame().x(), i * 959.0f);
+        // Fourteen tiles a step of 959 apart: the thirteen around the field, then the one beyond x 6713 that a
+        // full-power shot from the blue figure needs. That one lies behind the tile before it, so the point where
+        // they overlap shows the same edge it showed when the thirteen ended at x 6714.
+        ASSERT_EQ(tiles.size(), 14u);
+        for (int i = -6; i <= 5; ++i) EXPECT_EQ(tiles[i + 6]->frame().x(), i * 959.0f);
+        EXPECT_EQ(tiles[12]->frame().x(), 7 * 959.0f);
+        EXPECT_EQ(tiles[13]->frame().x(), 6 * 959.0f);
         EXPECT_EQ(tiles.front()->frame().minX(), -5754);
-        EXPECT_EQ(tiles.back()->frame().maxX(), 6714);
+        EXPECT_EQ(tiles[12]->frame().maxX(), 7673);
+        for (const auto& tile : tiles) EXPECT_TRUE(tile->subviews().empty()) << "every tile is a tile of the strip";
     }
     EXPECT_EQ(match->sky_->subviews()[0]->frame().height(), 1517);
     EXPECT_EQ(match->ground_->subviews()[0]->frame().height(), 305);
