@@ -111,15 +111,41 @@ private:
     // A draw of the game's random numbers as a fraction in [0, 1): where the blue figure stands, how high the
     // computer aims.
     static float randomFraction();
+    // An aim read from a finger's place: what the readouts show and what the figure is handed.
+    struct AimReading {
+        float direction = 0;  // of the drag, from the touch-down point towards the finger
+        float lineLength = 0;
+        float power = 0;  // as handed to the figure: the line's length, or 275 with a crossbow
+        double degrees = 0;
+    };
+    AimReading readAim(platform::Point finger, const KSPlayer& shooter) const;
     void hideAimMarks();
     void beginAim(const platform::TouchSet& touches);
     void moveAim(const platform::TouchSet& touches);
-    void endAim(const platform::TouchSet& touches);
+    // Looses the arrow if the drag that just ended was long enough, with the aim its readouts showed.
+    void endAim(KSPlayer& shooter, platform::UserInfo shownAim, const platform::TouchSet& touches);
+    // Ends the gesture of the touch now down, whatever ends it: its marks go and the knob is let go. Returns the
+    // figure the gesture was aiming for this turn, if it was.
+    std::shared_ptr<KSPlayer> endGesture();
+    void showTurnPicture(const std::shared_ptr<platform::Image>& picture);
     void dismissTurnPicture();
+    // Starts the computer's move if it owes one and nothing stands in its way (see the definition).
+    void startOwedMove();
     void panToFigure(const KSPlayer& figure, const std::string& animationName);
     // What this match's figures and arrows report to.
     KSMatchLink link();
-    // The newest pending close of the options overlay.
-    std::weak_ptr<platform::Timer> closing_;
+
+    // The aim of the touch now down: set when the match accepted its beginning as an aim for that figure.
+    std::weak_ptr<KSPlayer> aimingFor_;
+    // The aim the readouts show, as it is handed to the figure; empty until the drag's first move.
+    platform::UserInfo shownAim_;
+    // Against the computer: the person has loosed, and the computer's one move in answer has not yet begun.
+    bool computerOwesMove_ = false;
+    // When the newest arrow was loosed, on the run loop's clock.
+    double lastLaunch_ = 0;
+    // The turn picture of a shot that ended while the overlay was up; it is shown once the overlay has gone.
+    std::shared_ptr<platform::Image> waitingTurnPicture_;
+    // Every close of the options overlay still pending.
+    std::vector<std::weak_ptr<platform::Timer>> closings_;
     bool targetAdded_ = false;
 };

@@ -9,6 +9,8 @@
 
 void KSGameView::opponentsMove() {
     constexpr double pi = std::numbers::pi;
+    // One move at a time: a second one would drive the same aim animation and loose a second arrow.
+    if (opponentsMove_) return;
     opponentsMove_ = true;
     auto figure = KSPlayer::currentPlayer();
     opponent_ = figure;

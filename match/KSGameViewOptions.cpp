@@ -14,9 +14,11 @@ void KSGameView::toggleOptions() {
 }
 
 void KSGameView::showOptions() {
-    // A second tap while the overlay was closing left a second close pending; it must not shut the overlay
-    // that is opening now.
-    if (auto pending = closing_.lock()) pending->invalidate();
+    // Taps while the overlay was closing each left a close pending; none of them may shut the overlay that is
+    // opening now.
+    for (const auto& weak : closings_)
+        if (auto pending = weak.lock()) pending->invalidate();
+    closings_.clear();
     options_ = true;
     optionsScreen_->setAlpha(0);
     optionsScreen_->setHidden(false);
@@ -35,10 +37,18 @@ void KSGameView::hideOptions() {
     optionsScreen_->setAlpha(0);
     View::commitAnimations();
     // The overlay keeps the touches until it has gone, so the end of the closing tap still reaches it.
-    closing_ = schedule(0.4, &KSGameView::optionsIsGone);
+    std::erase_if(closings_, [](const std::weak_ptr<platform::Timer>& w) {
+        auto live = w.lock();
+        return !live || !live->isValid();
+    });
+    closings_.push_back(schedule(0.4, &KSGameView::optionsIsGone));
 }
 
 void KSGameView::optionsIsGone() {
     options_ = false;
     optionsScreen_->setHidden(true);
+    // What waited for the overlay to go comes now: the turn picture of a shot that ended under it, or the
+    // computer's move.
+    if (auto picture = std::move(waitingTurnPicture_)) showTurnPicture(picture);
+    startOwedMove();
 }

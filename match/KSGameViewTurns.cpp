@@ -5,6 +5,7 @@
 #include "match/KSGameView.h"
 #include "overlay/KSOptionsScreen.h"
 #include "platform/Format.h"
+#include "platform/RunLoop.h"
 #include "player/KSPlayer.h"
 #include "shell/KSHomeScreen.h"
 
@@ -12,6 +13,11 @@ using platform::ImageView;
 using platform::Rect;
 using platform::TouchSet;
 using platform::View;
+
+namespace {
+// The arrows report the end of a shot this long after the last of them has come to rest.
+constexpr double kSettlingDelay = 1.2;
+}  // namespace
 
 void KSGameView::enableAI() { againstComp_ = true; }
 
@@ -25,6 +31,9 @@ void KSGameView::update() {
 void KSGameView::fireArrow() {
     auto shooter = KSPlayer::currentPlayer();
     if (!shooter) return;
+    // The person's launch is what the computer answers, with exactly one move.
+    if (againstComp_ && shooter->playerId() == 0) computerOwesMove_ = true;
+    lastLaunch_ = platform::RunLoop::main().now();
     const platform::Point o = shooter->bowOrigin();
 
     auto arrow = KSArrow::create(Rect(o.x - 25, o.y, 61, 5), shooter->color());
@@ -50,26 +59,46 @@ void KSGameView::arrowHitTheGround() {
             if (next->playerId() == 1) picture = "popupplayer2.png";
             // Without its picture the turn passes unannounced rather than waiting behind an invisible banner.
             std::shared_ptr<platform::Image> image = picture ? platform::Image::named(picture) : nullptr;
-            if (image) {
-                auto banner = ImageView::create(image);
-                const platform::Size s = banner->frame().size;
-                banner->setFrame(Rect(240 - s.width / 2, 160 - s.height / 2, s.width, s.height));
-                // A shot loosed during the settling delay ends while this one is still announced, so one
-                // turn can be announced twice; only the newest picture stays, and one touch clears it.
-                while (!pausedView_->subviews().empty()) pausedView_->subviews().front()->removeFromSuperview();
-                pausedView_->addSubview(banner);
-                paused_ = true;
-                pausedView_->setHidden(false);
-                pausedView_->setAlpha(0);
-                View::beginAnimations("fade in paused view");
-                pausedView_->setAlpha(1);
-                View::commitAnimations();
-            }
+            // Under the overlay the picture would be hidden yet hold every touch; it waits until the overlay has
+            // gone, so the overlay's own taps still work and the picture is seen before the tap that ends it.
+            if (image && options_)
+                waitingTurnPicture_ = image;
+            else if (image)
+                showTurnPicture(image);
         }
 
-        if (againstComp_ && next->playerId() != 0) opponentsMove();
+        startOwedMove();
     }
     currentArrow_.reset();
+}
+
+void KSGameView::showTurnPicture(const std::shared_ptr<platform::Image>& picture) {
+    auto banner = ImageView::create(picture);
+    const platform::Size s = banner->frame().size;
+    banner->setFrame(Rect(240 - s.width / 2, 160 - s.height / 2, s.width, s.height));
+    // A shot loosed during the settling delay ends while this one is still announced, so one turn can be
+    // announced twice; only the newest picture stays, and one touch clears it.
+    while (!pausedView_->subviews().empty()) pausedView_->subviews().front()->removeFromSuperview();
+    pausedView_->addSubview(banner);
+    paused_ = true;
+    pausedView_->setHidden(false);
+    pausedView_->setAlpha(0);
+    View::beginAnimations("fade in paused view");
+    pausedView_->setAlpha(1);
+    View::commitAnimations();
+}
+
+// The computer moves once for each of the person's shots, when that shot has ended. An end of shot that comes
+// sooner after the newest launch than the settling delay belongs to an older shot (the person loosed during its
+// delay): the newer shot's own end starts the move. While the overlay is up the move waits for it to go, so that
+// the overlay keeps its touches (its home button leaves at once) and the computer never moves unseen behind it.
+void KSGameView::startOwedMove() {
+    if (!againstComp_ || !computerOwesMove_ || gameOver_ || options_ || opponentsMove_) return;
+    if (KSArrow::flyCount() != 0 || platform::RunLoop::main().now() - lastLaunch_ < kSettlingDelay) return;
+    auto next = KSPlayer::currentPlayer();
+    if (!next || next->playerId() == 0) return;
+    computerOwesMove_ = false;
+    opponentsMove();
 }
 
 void KSGameView::dismissTurnPicture() {
@@ -82,6 +111,8 @@ void KSGameView::touchesBegan(const TouchSet& touches) {
     if (touches.empty()) return;
     // Going home removes this match from the root view, which may be its last owner; it must outlive the call.
     auto alive = self();
+    // One touch at a time: a touch that begins ends whatever an earlier one left unfinished.
+    if (!aimingFor_.expired()) touchesCancelled(touches);
     if (gameOver_) {
         if (auto home = KSHomeScreen::sharedInstance()) home->takeBackControl();
     }
@@ -113,13 +144,19 @@ void KSGameView::touchesMoved(const TouchSet& touches) {
         optionsScreen_->optionsTouchesMoved(touches);
         return;
     }
-    moveAim(touches);
+    // Only a touch whose beginning was taken as an aim moves one, and only for the figure it was taken for.
+    auto shooter = aimingFor_.lock();
+    if (shooter && shooter == KSPlayer::currentPlayer()) moveAim(touches);
 }
 
 void KSGameView::touchesEnded(const TouchSet& touches) {
     if (touches.empty()) return;
     // The overlay's home button takes the match off the screen from inside this call.
     auto alive = self();
+    // Whatever this end does, the gesture it ends is over and its marks go; only a drag whose beginning the
+    // match took as an aim for the figure whose turn it still is can loose an arrow.
+    const platform::UserInfo shownAim = shownAim_;
+    auto shooter = endGesture();
     if (KSArrow::flyCount() != 0) return;
     if (gameOver_) return;
     if (opponentsMove_) return;
@@ -131,10 +168,15 @@ void KSGameView::touchesEnded(const TouchSet& touches) {
         optionsScreen_->optionsTouchesEnded(touches);
         return;
     }
-    endAim(touches);
+    if (shooter) endAim(*shooter, shownAim, touches);
 }
 
 void KSGameView::touchesCancelled(const TouchSet&) {
-    // A drag the system takes away fires nothing; only its marks go.
-    hideAimMarks();
+    // A touch the system takes away (the window lost the focus) ends what it began and does nothing more: its
+    // marks go, the knob is let go, and a figure it had handed an aim lowers its bow with nothing loosed, the
+    // aim still on its way to it cancelled. A touch that had not moved yet handed the figure nothing.
+    auto alive = self();
+    const bool handedAnAim = !shownAim_.empty();
+    auto shooter = endGesture();
+    if (shooter && handedAnAim) shooter->takeAimNow(platform::UserInfo{0.0f, shooter->angle()});
 }

@@ -116,7 +116,14 @@ void KSOptionsScreen::show() {
     View::setAnimationDuration(0.2);
     blurred_->setAlpha(1);
     View::commitAnimations();
-    if (auto player = KSPlayer::currentPlayer()) updatePlayerColor(player->color());
+    if (auto player = KSPlayer::currentPlayer()) {
+        // Each figure has its own bow: the ticks show the one the figure whose turn it is holds, so that a tap on
+        // a box always swaps that figure's choice.
+        const bool crossbow = player->bowType() == "crossbow";
+        bow_check_->setHidden(crossbow);
+        crossbow_check_->setHidden(!crossbow);
+        updatePlayerColor(player->color());
+    }
 }
 
 void KSOptionsScreen::updatePlayerColor(const std::string& color) {

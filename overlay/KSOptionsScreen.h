@@ -26,6 +26,9 @@ public:
     void optionsTouchesBegan(const platform::TouchSet& touches);
     void optionsTouchesMoved(const platform::TouchSet& touches);
     void optionsTouchesEnded(const platform::TouchSet& touches);
+    // The touch that held the knob is over without ending here (the system took it away, or the overlay had
+    // gone before it lifted): the knob stays where it is and a later drag no longer moves it.
+    void letGoOfKnob() { target_.reset(); }
 
     float sfxvolume() const { return sfxvolume_; }
     void setSfxvolume(float v) { sfxvolume_ = v; }

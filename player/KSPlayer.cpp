@@ -175,10 +175,19 @@ void KSPlayer::setPowerAndAngle(const platform::UserInfo& aim) {
     updateArms();
 }
 
-void KSPlayer::releaseBow() {
+void KSPlayer::cancelHandOvers() {
     for (const auto& weak : handOvers_)
         if (auto handOver = weak.lock()) handOver->invalidate();
     handOvers_.clear();
+}
+
+void KSPlayer::takeAimNow(const platform::UserInfo& aim) {
+    cancelHandOvers();
+    setPowerAndAngle(aim);
+}
+
+void KSPlayer::releaseBow() {
+    cancelHandOvers();
     showFrame(5);
     power_ = 0;
     arrowView_->setFrame(Rect(7, 47, 61, 5));

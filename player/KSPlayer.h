@@ -49,6 +49,10 @@ public:
     void scheduleAim(platform::UserInfo aim);
     void setPowerAndAngle(platform::Timer& timer);  // takes the timer's user info as the aim
     void setPowerAndAngle(const platform::UserInfo& aim);
+    // The aim taken at once, in place of every hand-over still on its way: the release of a drag hands the
+    // figure the drag's final aim, so that the arrow leaves with what the readouts showed, and a drag taken
+    // away lowers the bow for good.
+    void takeAimNow(const platform::UserInfo& aim);
     void releaseBow();
     void setArrowVisible(bool visible);
 
@@ -84,6 +88,7 @@ public:
 private:
     // How far the bow stands out from the figure along its own axis at an aim angle.
     float bowPush(float angle) const;
+    void cancelHandOvers();
     void buildSprites();
     void showFrame(int index);
     // The bow frames of the current colour: at creation always the bow art, on reload that of bowType.

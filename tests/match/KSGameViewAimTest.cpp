@@ -162,13 +162,15 @@ TEST_F(AimTest, TapShowsOnlyTheStartDot) {
     EXPECT_EQ(match->starty(), 80);
 }
 
-TEST_F(AimTest, ShotTakesWhatTheFigureHoldsAtRelease) {
-    // A quick release: the figure has not yet taken the aim, so the arrow leaves with what it held.
+TEST_F(AimTest, AQuickReleaseLoosesWhatTheReadoutsShowed) {
+    // Released at once: the figure has not yet taken the aim of the move, yet the arrow leaves with it.
     down({200, 200});
     move({150, 250});
+    ASSERT_EQ(match->powerLabel_->text(), "70");
     up({150, 250});
     ASSERT_EQ(KSArrow::arrowsInFlight().size(), 1u);
-    EXPECT_EQ(KSArrow::arrowsInFlight()[0]->power(), 0);
+    EXPECT_FLOAT_EQ(KSArrow::arrowsInFlight()[0]->power(), 1.5f * std::sqrt(5000.f));
+    EXPECT_NEAR(wrapped(KSArrow::arrowsInFlight()[0]->angle()), 7 * kPi / 4, 1e-4);
 
     // And the late hand-over does not draw the bow again for an arrow already gone.
     advance(0.2);

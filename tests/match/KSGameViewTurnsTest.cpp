@@ -171,8 +171,8 @@ TEST_F(GateTest, FirstRowThatAppliesDecides) {
         const char* ended;
         const char* button;
     } rows[] = {
-        // An end with no beginning measures from the last touch-down point (0, 0 at first) and so fires.
-        {State::Ready, "ready", "aim", "aim", "aim", "toggle"},
+        // A move or an end with no beginning the match took as an aim neither aims nor fires.
+        {State::Ready, "ready", "aim", "", "", "toggle"},
         {State::Flying, "flying", "", "", "", ""},
         {State::Over, "over", "home", "", "", "home"},
         {State::OverFlying, "over while flying", "home", "", "", "home"},
@@ -215,9 +215,10 @@ TEST_F(GateTest, AnyTouchSequenceKeepsTheFlagsSound) {
                 ASSERT_FALSE(game->pausedView_->isHidden()) << i;
             }
             ASSERT_LE(game->pausedView_->subviews().size(), 1u) << i;
-            // Touches are let through during the settling delay, so against the computer a human shot can still
-            // be flying when the computer's own shot leaves; the gate lets no one else add a third.
-            ASSERT_LE(KSArrow::flyCount(), game->isAgainstComp() ? 2 : 1) << i << " mode " << game->mode();
+            // One arrow at a time in every mode: against the computer no touch looses its arrow, and its one move
+            // for each of the person's shots waits until nothing flies.
+            ASSERT_LE(KSArrow::flyCount(), 1) << i << " mode " << game->mode();
+            ASSERT_LE(game->targetAnimation_, 1.0000001f) << i << ": one computer move at a time";
             if (!game->isAgainstComp()) {
                 ASSERT_FALSE(game->isOpponentsMove()) << i;
             }
