@@ -221,6 +221,10 @@ TEST_F(MatchTouchTest, AroundTheSettlingDelay) {
          Mode::Computer, "shoot; land; wait 2.8; land; wait 0.3; shoot; land; wait 0.3; expect computer=idle; "
                          "wait 0.9; expect computer=moving; wait 1.6",
          "arrows=red:106,blue:420,red:106,blue:420 computer=idle turn=red"},
+        {"computer: the end of its own shot, coming after the person's quick answer has landed, starts nothing",
+         Mode::Computer, "shoot; land; wait 2.8; land; wait 0.3; down 300,150; move 300,135; wait 0.15; up 300,135; "
+                         "expect arrows=red:106,blue:420,red:23; land; wait 0.95; expect computer=idle; wait 0.3",
+         "computer=moving"},
         {"computer: the overlay opens in the delay and its home button leaves at once",
          Mode::Computer, "shoot; land; wait 0.3; button; expect overlay=up; home", "screen=home"},
         {"computer: the overlay's close still closes in the delay",
