@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "MatchFixture.h"
+#include "tests/support/MatchFixture.h"
 
 using platform::Point;
 
