@@ -1,12 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "flight/KSHitTarget.h"
 #include "flight/KSMatchLink.h"
 #include "platform/ImageView.h"
+#include "platform/Keys.h"
 #include "platform/Label.h"
 #include "platform/Timer.h"
 #include "platform/View.h"
@@ -51,6 +53,12 @@ public:
     void showOptions();
     void hideOptions();
     void optionsIsGone();
+
+    // The keys (KSGameViewKeys.cpp): where Esc taps (the options button), where Space or Enter taps to
+    // dismiss a turn banner or the end of the match, and where and from which aim the keys draw the bow.
+    platform::Point optionsButtonPoint() const;
+    std::optional<platform::Point> confirmPoint() const;
+    std::optional<platform::KeyAimStart> keyAimStart() const;
 
     const std::vector<std::weak_ptr<KSHitTarget>>& targets() const { return targets_; }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/CommandLine.h"
+#include "platform/Keys.h"
 #include "platform/Window.h"
 
 namespace platform {
@@ -17,6 +18,10 @@ struct GameHooks {
     std::function<std::shared_ptr<Window>()> launch;
     // The JSON object printed after "state " for a state line, at the run loop's current time.
     std::function<std::string()> stateJson;
+    // Where the keys' touches go on the screen shown.
+    KeyTargets keys;
+    // The window's icon: a picture among the resources, by file name.
+    std::string iconPicture;
 };
 
 // Runs the game: in a window with real time, or headless with virtual time, playing the script if any.

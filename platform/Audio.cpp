@@ -17,6 +17,8 @@ namespace {
 bool gInitialised = false;
 bool gOpen = false;
 bool gSilent = true;
+bool gMuted = false;
+bool gPaused = false;
 int gAllocated = 0;
 int gNextChannel = 0;
 std::vector<int> gFreeChannels;
@@ -75,6 +77,7 @@ void init(bool mute) {
     if (gOpen) {
         gAllocated = std::max(16, gNextChannel);
         Mix_AllocateChannels(gAllocated);
+        Mix_MasterVolume(gMuted ? 0 : MIX_MAX_VOLUME);
     }
 }
 
@@ -88,10 +91,31 @@ void shutdown() {
     gOpen = false;
     gInitialised = false;
     gSilent = true;
+    gMuted = false;
+    gPaused = false;
     gAllocated = 0;
 }
 
 bool isSilent() { return gSilent; }
+
+void setMuted(bool muted) {
+    gMuted = muted;
+    // The master volume scales every channel at the output; the channels' own volumes, which the options
+    // overlay sets, stay as they are.
+    if (gOpen) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
+}
+
+bool isMuted() { return gMuted; }
+
+void setPaused(bool paused) {
+    if (paused == gPaused) return;
+    gPaused = paused;
+    if (!gOpen) return;
+    if (paused) Mix_Pause(-1);
+    else Mix_Resume(-1);
+}
+
+bool isPaused() { return gPaused; }
 
 }  // namespace Audio
 

@@ -80,6 +80,11 @@ std::shared_ptr<KSHomeScreen> KSHomeScreen::sharedInstance() {
     return homeScreen;
 }
 
+std::optional<platform::Point> KSHomeScreen::aboutClosePoint() const {
+    if (aboutscreen_->isHidden()) return std::nullopt;
+    return convertPointToView(kAboutCloseArea.center(), nullptr);
+}
+
 void KSHomeScreen::touchesEnded(const platform::TouchSet& touches) {
     if (touches.empty()) return;
     platform::Point location = touches.anyObject().locationInView(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ImageView.h"
@@ -30,6 +31,8 @@ public:
     void touchesEnded(const platform::TouchSet& touches) override;
     void animationFinished(const std::string& animationId, bool finished, void* context);
     void takeBackControl();
+    // Where Esc taps: the about screen's close button while it shows.
+    std::optional<platform::Point> aboutClosePoint() const;
     void updateClouds();
 
     std::shared_ptr<platform::ImageView> cloud1_, cloud2_, cloud3_;

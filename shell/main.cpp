@@ -4,6 +4,7 @@
 
 #include "platform/App.h"
 #include "shell/KestrinAppDelegate.h"
+#include "shell/KeyTargets.h"
 #include "shell/StateLine.h"
 
 int main(int argc, char** argv) {
@@ -21,5 +22,7 @@ int main(int argc, char** argv) {
     platform::GameHooks hooks;
     hooks.launch = [] { return KestrinAppDelegate::shared().launch(); };
     hooks.stateJson = stateLineJson;
+    hooks.keys = kestrinKeyTargets();
+    hooks.iconPicture = "icon.png";
     return platform::runApplication(parsed.options, hooks);
 }

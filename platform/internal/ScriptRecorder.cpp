@@ -22,4 +22,10 @@ void ScriptRecorder::touch(double t, const char* kind, Point p) {
     std::fflush(file_);
 }
 
+void ScriptRecorder::quit(double t) {
+    if (!file_) return;
+    std::fprintf(file_, "%s quit\n", exactText(t).c_str());
+    std::fflush(file_);
+}
+
 }  // namespace platform

@@ -20,6 +20,8 @@ public:
     bool open(const std::string& path, unsigned long long seed);
     // One touch line: "TIME KIND X Y", with numbers that read back exactly.
     void touch(double t, const char* kind, Point p);
+    // The run's end: "TIME quit", so that the recording plays back for as long as the run lasted.
+    void quit(double t);
 
 private:
     std::FILE* file_ = nullptr;

@@ -1,18 +1,25 @@
 #include "platform/internal/WindowDriver.h"
 
+#include <SDL_image.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ctime>
 
+#include "platform/Audio.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "platform/internal/Animation.h"
 #include "platform/internal/QuietStderr.h"
 #include "platform/internal/ScriptPlayer.h"
 #include "platform/internal/ScriptRecorder.h"
+#include "platform/internal/Screenshot.h"
 
 namespace platform {
 
@@ -47,17 +54,20 @@ bool WindowDriver::open() {
     // Other systems may have no direct way, so they keep SDL's choice.
     if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    int k = options_.scale;
-    if (k <= 0) {
-        SDL_Rect usable{0, 0, 480, 320};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-        k = render::firstWindowScale(usable.w, usable.h);
-    }
+    // The window opens as the player left it, unless the command line says otherwise.
+    settingsPath_ = windowSettingsPath();
+    const std::optional<WindowPlacement> saved = loadWindowSettings(settingsPath_);
+    const StartWindow first = chooseStartWindow(options_, saved, usableDisplays());
+    if (first.reducedScale)
+        log("--scale %d does not fit the display: the window opens at --scale %d", options_.scale, first.reducedScale);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Kestrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 480 * k, 320 * k, flags);
+    if (first.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int x = first.position ? first.position->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    const int y = first.position ? first.position->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    window_ = SDL_CreateWindow("Kestrin", x, y, first.width, first.height, flags);
     if (!window_) return noDisplay();
-    SDL_SetWindowMinimumSize(window_, 240, 160);
+    placement_.width = first.width;
+    placement_.height = first.height;
     // Without a graphics device to render on, OpenGL could only be Mesa's rasteriser on the processor: the
     // software renderer is taken at once, without loading and starting OpenGL only to throw it away.
     if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !graphicsDevicePresent())
@@ -73,6 +83,11 @@ bool WindowDriver::open() {
     }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return noDisplay();
+    // Made only now: an OpenGL renderer makes the window anew, and the new one would not have it.
+    SDL_SetWindowMinimumSize(window_, 240, 160);
+    setIcon();
+    keepTitleBarOnScreen();
+    rememberPlacement();
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
@@ -84,9 +99,13 @@ bool WindowDriver::open() {
 
 int WindowDriver::run(Window& root, const Script& script) {
     RunLoop& loop = RunLoop::main();
-    const auto start = std::chrono::steady_clock::now();
-    auto seconds = [start] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The game's time: what a script and a recording count in, standing still while the window is away.
+    auto seconds = [this] { return clock_.now(realSeconds()); };
+    // However the game ends, the recording ends with its quit and the window's place is kept for next time.
+    auto finish = [this, &seconds] {
+        recorder_.quit(seconds());
+        saveWindowSettings(settingsPath_, placement_);
+        return 0;
     };
     // A frame or a blocking present may keep the loop a few milliseconds past a slot of the 80-per-second
     // arrow timer; those slots still fire, so the game keeps its pace on any display. After a long stall
@@ -109,13 +128,13 @@ int WindowDriver::run(Window& root, const Script& script) {
         double now = seconds();
         if (options_.quitAfter && now >= *options_.quitAfter) {
             catchUp(*options_.quitAfter);
-            return 0;
+            return finish();
         }
         // A script in a window plays on real time, as it would have been recorded.
         while (nextEvent < script.events.size() && script.events[nextEvent].time <= now) {
             const ScriptEvent& ev = script.events[nextEvent++];
             catchUp(ev.time);
-            if (!playScriptEvent(ev, root, pictureScale(), hooks_, recorder_)) return 0;
+            if (!playScriptEvent(ev, root, pictureScale(), hooks_, recorder_)) return finish();
         }
         catchUp(now);
 
@@ -123,8 +142,11 @@ int WindowDriver::run(Window& root, const Script& script) {
         // screen, or whole when the window asked for it: a timer or an event that changed nothing presents
         // nothing.
         // A frame comes no sooner than a refresh after the last one; until then what changed waits for it.
-        // (A millisecond early counts as on time: the wait below rounds to whole milliseconds.)
-        if (redraw || lastFrame < 0 || now >= lastFrame + frameInterval - 0.001) {
+        // (A millisecond early counts as on time: the wait below rounds to whole milliseconds.) A window nobody
+        // can see draws nothing, and its clock waits for it.
+        if (clock_.isStopped()) {
+            framePending = false;
+        } else if (redraw || lastFrame < 0 || now >= lastFrame + frameInterval - 0.001) {
             draw(root, redraw);
             redraw = false;
             framePending = false;
@@ -136,10 +158,11 @@ int WindowDriver::run(Window& root, const Script& script) {
         // Sleep until the next thing is due: an event, a timer, the next frame of an animation, the next
         // script line or the quit time. An idle game waits here without using the processor.
         double wake = 1e18;
-        if (auto d = loop.nextDeadline()) wake = std::min(wake, *d);
+        const bool stopped = clock_.isStopped();
+        if (auto d = loop.nextDeadline(); d && !stopped) wake = std::min(wake, *d);
         // With vsync the present paces the frames; the short floor only guards against a present that does
         // not wait.
-        if (framePending || animation::anyRunning()) wake = std::min(wake, lastFrame + frameInterval);
+        if ((framePending || animation::anyRunning()) && !stopped) wake = std::min(wake, lastFrame + frameInterval);
         if (nextEvent < script.events.size()) wake = std::min(wake, script.events[nextEvent].time);
         if (options_.quitAfter) wake = std::min(wake, *options_.quitAfter);
         double waitMs = (wake - seconds()) * 1000.0;
@@ -151,7 +174,7 @@ int WindowDriver::run(Window& root, const Script& script) {
             double t = seconds();
             catchUp(t);
             switch (handle(root, e, t)) {
-                case Outcome::Quit: return 0;
+                case Outcome::Quit: return finish();
                 case Outcome::Redraw: redraw = true; break;
                 case Outcome::None: break;
             }
@@ -182,6 +205,107 @@ bool WindowDriver::graphicsDevicePresent() {
         if (entry.path().filename().string().rfind("renderD", 0) == 0 || entry.path().filename().string().rfind("card", 0) == 0)
             return true;
     return false;
+}
+
+double WindowDriver::realSeconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+std::vector<SDL_Rect> WindowDriver::usableDisplays() {
+    std::vector<SDL_Rect> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) continue;
+        displays.push_back(r);
+    }
+    return displays;
+}
+
+void WindowDriver::setIcon() {
+    if (hooks_.iconPicture.empty()) return;
+    const std::optional<std::string> path = Bundle::resolve(hooks_.iconPicture);
+    if (!path) return;
+    SDL_Surface* icon = IMG_Load(path->c_str());
+    if (!icon) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+}
+
+void WindowDriver::keepTitleBarOnScreen() {
+    if (isFullScreen()) return;
+    int top = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, nullptr, nullptr, nullptr) != 0) top = 0;
+    SDL_Rect frame{};
+    SDL_GetWindowPosition(window_, &frame.x, &frame.y);
+    SDL_GetWindowSize(window_, &frame.w, &frame.h);
+    const std::vector<SDL_Rect> displays = usableDisplays();
+    if (!displays.empty() && !titleBarOnScreen(frame, top, displays))
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void WindowDriver::rememberPlacement() {
+    placement_.fullscreen = isFullScreen();
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    // Full screen, minimised and maximised windows keep the size and place the window had before.
+    if (placement_.fullscreen || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_HIDDEN)) != 0)
+        return;
+    int x = 0, y = 0;
+    SDL_GetWindowSize(window_, &placement_.width, &placement_.height);
+    SDL_GetWindowPosition(window_, &x, &y);
+    placement_.x = x;
+    placement_.y = y;
+}
+
+bool WindowDriver::isFullScreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void WindowDriver::setFullScreen(bool on) {
+    if (on == isFullScreen()) return;
+    if (on) rememberPlacement();
+    // Desktop full screen: the display keeps its mode, and the letterbox follows the new size.
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    placement_.fullscreen = isFullScreen();
+    layout();
+}
+
+void WindowDriver::followVisibility(Window& root) {
+    const bool unseen = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    if (unseen == clock_.isStopped()) return;
+    if (unseen) {
+        clock_.stop(realSeconds());
+        Audio::setPaused(true);
+        // A drag that the window took away with it fires nothing.
+        if (active_) {
+            active_.reset();
+            keyAim_.drop();
+            root.sendTouchCancelled();
+        }
+    } else {
+        clock_.resume(realSeconds());
+        Audio::setPaused(false);
+    }
+}
+
+Pixmap WindowDriver::readPixels(Window& root) {
+    Pixmap shot;
+    if (outW_ <= 0 || outH_ <= 0) return shot;
+    shot.width = outW_;
+    shot.height = outH_;
+    shot.pixels.assign(static_cast<size_t>(outW_) * outH_, 0x000000ffu);
+    // The software renderer's pixels and the canvas hold the frame on screen; without either, the frame is
+    // drawn again whole before it is read.
+    const bool onCanvas = !software_ && canvas_ && SDL_SetRenderTarget(renderer_, canvas_) == 0;
+    if (!software_ && !onCanvas) {
+        const float ox = static_cast<float>(fit_.box.x), oy = static_cast<float>(fit_.box.y);
+        scene_->drawIfChanged(root, fit_.scale, ox, oy, fit_.box, true);
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    // RGBA8888 is packed in a 32-bit word as 0xRRGGBBAA, which is the pixmap's order.
+    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA8888, shot.pixels.data(), outW_ * 4);
+    if (onCanvas) SDL_SetRenderTarget(renderer_, nullptr);
+    if (!software_ && !onCanvas) SDL_RenderPresent(renderer_);
+    return shot;
 }
 
 bool WindowDriver::openGLOnProcessor() const {
@@ -267,8 +391,12 @@ void WindowDriver::pointer(Window& root, const PointerEvent& event, double t) {
     const PointerStep step = translatePointer(event, fit_, active_);
     active_ = step.active;
     if (!step.touch) return;
-    const Point p = step.touch->point;
-    switch (step.touch->kind) {
+    send(root, *step.touch, t);
+}
+
+void WindowDriver::send(Window& root, const TouchAction& touch, double t) {
+    const Point p = touch.point;
+    switch (touch.kind) {
         case TouchAction::Kind::Began:
             recorder_.touch(t, "down", p);
             root.sendTouchBegan(p);
@@ -284,12 +412,67 @@ void WindowDriver::pointer(Window& root, const PointerEvent& event, double t) {
     }
 }
 
+void WindowDriver::tap(Window& root, Point p, double t) {
+    recorder_.touch(t, "tap", p);
+    root.sendTouchBegan(p);
+    root.sendTouchEnded(p);
+}
+
+// Every key that touches the game does it with touches, recorded like the mouse's, so that a recording of key
+// play replays as the same game and the game's rules for touches hold for the keys too.
+WindowDriver::Outcome WindowDriver::key(Window& root, const KeyStep& step, double t) {
+    const bool pointerHolds = active_ && *active_ != kKeyboardPointer;
+    switch (step.command) {
+        case KeyCommand::None: return Outcome::None;
+        case KeyCommand::Quit: return Outcome::Quit;
+        case KeyCommand::ToggleFullScreen: setFullScreen(!isFullScreen()); return Outcome::Redraw;
+        case KeyCommand::Mute:
+            Audio::setMuted(!Audio::isMuted());
+            log(Audio::isMuted() ? "sound muted" : "sound unmuted");
+            return Outcome::None;
+        case KeyCommand::Screenshot: saveScreenshot(readPixels(root), picturesFolder(), std::time(nullptr)); return Outcome::None;
+        case KeyCommand::Back:
+            // Esc first lets go of a drawn string without shooting, then taps the button it stands for.
+            if (pointerHolds) return Outcome::None;
+            if (auto up = keyAim_.withdraw()) {
+                active_.reset();
+                send(root, *up, t);
+            }
+            if (hooks_.keys.backTap)
+                if (auto p = hooks_.keys.backTap()) tap(root, *p, t);
+            return Outcome::None;
+        case KeyCommand::Loose:
+            if (auto up = keyAim_.release()) {
+                active_.reset();
+                send(root, *up, t);
+            } else if (!active_ && hooks_.keys.confirmTap) {
+                if (auto p = hooks_.keys.confirmTap()) tap(root, *p, t);
+            }
+            return Outcome::None;
+        case KeyCommand::TurnLeft:
+        case KeyCommand::TurnRight:
+        case KeyCommand::PowerUp:
+        case KeyCommand::PowerDown: {
+            if (pointerHolds) return Outcome::None;
+            std::optional<KeyAimStart> start;
+            if (!keyAim_.isHeld() && hooks_.keys.aimStart) start = hooks_.keys.aimStart();
+            for (const TouchAction& touch : keyAim_.step(step, start)) send(root, touch, t);
+            if (keyAim_.isHeld()) active_ = kKeyboardPointer;
+            return Outcome::None;
+        }
+    }
+    return Outcome::None;
+}
+
 WindowDriver::Outcome WindowDriver::handle(Window& root, const SDL_Event& e, double t) {
     switch (e.type) {
         case SDL_QUIT:
             return Outcome::Quit;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) return Outcome::Quit;
+            followVisibility(root);
+            if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                rememberPlacement();
             // A window moved to a display of another density changes its pixels without changing its size.
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
                 e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
@@ -300,6 +483,7 @@ WindowDriver::Outcome WindowDriver::handle(Window& root, const SDL_Event& e, dou
                 return Outcome::Redraw;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && active_) {
                 active_.reset();
+                keyAim_.drop();
                 root.sendTouchCancelled();
             }
             return Outcome::None;
@@ -309,6 +493,9 @@ WindowDriver::Outcome WindowDriver::handle(Window& root, const SDL_Event& e, dou
             // The canvas's pixels are lost with the targets.
             makeCanvas();
             return Outcome::Redraw;
+        case SDL_KEYDOWN:
+            if (auto press = keyPressFrom(e)) return key(root, translateKey(*press), t);
+            return Outcome::None;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONUP:

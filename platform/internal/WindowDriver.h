@@ -2,22 +2,30 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/App.h"
 #include "platform/CommandLine.h"
+#include "platform/Pixmap.h"
 #include "platform/Script.h"
+#include "platform/internal/GameClock.h"
+#include "platform/internal/KeyInput.h"
 #include "platform/internal/Letterbox.h"
 #include "platform/internal/PointerInput.h"
 #include "platform/internal/SceneRenderer.h"
+#include "platform/internal/WindowSettings.h"
 
 namespace platform {
 
 class ScriptRecorder;
 class Window;
 
-// The window: the logical screen letterboxed into it, real time, touches from the mouse and fingers.
+// The window: the logical screen letterboxed into it, the game's time (real time that stops while the window
+// cannot be seen), touches from the mouse, the fingers and the keys.
 class WindowDriver {
 public:
     WindowDriver(const Options& options, const GameHooks& hooks, ScriptRecorder& recorder);
@@ -31,8 +39,14 @@ public:
     // The scale the pictures should be chosen for.
     int pictureScale() const { return render::pictureScaleFor(fit_.scale); }
 
-    // Runs the game until it quits, playing the script on real time. Returns the exit status.
+    // Runs the game until it quits, playing the script on the game's time. Returns the exit status.
     int run(Window& root, const Script& script);
+
+    SDL_Window* sdlWindow() const { return window_; }
+    bool isFullScreen() const;
+    void setFullScreen(bool on);
+    // The window's pixels as shown, letterbox and all.
+    Pixmap readPixels(Window& root);
 
 private:
     enum class Outcome { None, Redraw, Quit };
@@ -48,6 +62,17 @@ private:
     void draw(Window& root, bool full);
     void pointer(Window& root, const PointerEvent& event, double t);
     Outcome handle(Window& root, const SDL_Event& e, double t);
+    Outcome key(Window& root, const KeyStep& step, double t);
+    void send(Window& root, const TouchAction& touch, double t);
+    void tap(Window& root, Point p, double t);
+    void setIcon();
+    // The window's place and size, kept while it is a window so that full screen does not overwrite them.
+    void rememberPlacement();
+    void keepTitleBarOnScreen();
+    // Stops the game's clock and sound while the window is minimised or hidden, and starts them again.
+    void followVisibility(Window& root);
+    double realSeconds() const;
+    static std::vector<SDL_Rect> usableDisplays();
 
     const Options& options_;
     const GameHooks& hooks_;
@@ -63,6 +88,13 @@ private:
     float pixelsPerWindowUnit_ = 1;
     int outW_ = 0, outH_ = 0;
     std::optional<long long> active_;
+    // The pointer that the keys' drag holds the touch as, so that the mouse and fingers leave it alone.
+    static constexpr long long kKeyboardPointer = -2;
+    KeyAim keyAim_;
+    GameClock clock_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::string settingsPath_;
+    WindowPlacement placement_;
 };
 
 }  // namespace platform

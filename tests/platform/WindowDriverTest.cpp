@@ -112,7 +112,9 @@ TEST_F(Driver, TheWindowTurnsTheMouseAndFingersIntoOneTouchAtATime) {
     auto recorded = parseScript(text.str(), error);
     ASSERT_TRUE(recorded) << error;
     EXPECT_EQ(recorded->seed, 5u);
-    EXPECT_EQ(recorded->events.size(), std::size(expected));
+    // The touches, then the quit that closed the window: the recording ends when the run did.
+    ASSERT_EQ(recorded->events.size(), std::size(expected) + 1);
+    EXPECT_EQ(recorded->events.back().kind, ScriptEvent::Kind::Quit);
 }
 
 // Writes a PNG of one colour (0xRRGGBBAA).

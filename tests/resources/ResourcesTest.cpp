@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -167,6 +169,7 @@ TEST_F(Resources, NothingInTheFolderIsLeftUnused) {
     for (const Picture& p : allPictures())
         for (int scale = 1; scale <= 3; ++scale) expected.insert(scaled(p.path, scale));
     for (const Sound& s : kSounds) expected.insert(s.id + ".aiff");
+    expected.insert("icon.png");  // the window's icon
 
     std::vector<std::string> unused;
     for (const auto& entry : fs::recursive_directory_iterator(resourceDir())) {
@@ -175,6 +178,17 @@ TEST_F(Resources, NothingInTheFolderIsLeftUnused) {
         if (!expected.count(rel)) unused.push_back(rel);
     }
     EXPECT_TRUE(unused.empty()) << "first unused file: " << (unused.empty() ? "" : unused.front());
+}
+
+// The window shows the same icon as the desktop's menus: packaging/make-icon copies it.
+TEST_F(Resources, TheWindowIconIsTheInstalledIcon) {
+    const fs::path installed = resourceDir() / ".." / "packaging" / "icons" / "128x128" / "apps" /
+                               "io.github.kestrin_game.kestrin.png";
+    std::ifstream a(resourceDir() / "icon.png", std::ios::binary), b(installed, std::ios::binary);
+    ASSERT_TRUE(a && b);
+    const std::string icon((std::istreambuf_iterator<char>(a)), {}), desktop((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_FALSE(icon.empty());
+    EXPECT_TRUE(icon == desktop) << "run packaging/make-icon";
 }
 
 // The software renderer drops the last texel row and column of a rotated quad, so every figure

@@ -43,6 +43,23 @@ private:
     }
 };
 
+// Sets an environment variable for the life of the object and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,6 +71,8 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
+        // A window keeps its place in the configuration folder, which for a test is its own scratch folder.
+        config_.emplace("XDG_CONFIG_HOME", (dir_ / "config").c_str());
         platform::setLogSink([this](const std::string& line) { log_.push_back(line); });
         hooks_.launch = [this] {
             ++launches_;
@@ -70,6 +89,7 @@ protected:
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);
+        config_.reset();
         testworld::reset();
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -95,6 +115,7 @@ protected:
     }
 
     std::filesystem::path dir_;
+    std::optional<ScopedEnv> config_;
     std::vector<std::string> log_;
     platform::GameHooks hooks_;
     int launches_ = 0;
@@ -104,21 +125,4 @@ protected:
     std::shared_ptr<platform::Timer> tick_;
     std::shared_ptr<TouchLog> touches_;
     std::string stdout_, stderr_;
-};
-
-// Sets an environment variable for the life of the object and puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+namespace platform {
+
+// The game's time in a window: real seconds since launch, less every stretch in which the window could not be
+// seen. While it is stopped the game's time stands still, and it goes on from the same reading when the window
+// comes back, so that nothing in the game sees the gap.
+class GameClock {
+public:
+    double now(double real) const { return (stoppedAt_ ? *stoppedAt_ : real) - paused_; }
+    bool isStopped() const { return stoppedAt_.has_value(); }
+    void stop(double real) {
+        if (!stoppedAt_) stoppedAt_ = real;
+    }
+    void resume(double real) {
+        if (!stoppedAt_) return;
+        if (real > *stoppedAt_) paused_ += real - *stoppedAt_;
+        stoppedAt_.reset();
+    }
+
+private:
+    double paused_ = 0;
+    std::optional<double> stoppedAt_;
+};
+
+}  // namespace platform
