@@ -1,0 +1,173 @@
+// window.ini: what it holds, where it lives, what happens when it is missing, garbled or cannot be written, and
+// how it and the command line choose the first window.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/internal/WindowSettings.h"
+#include "tests/platform/DriverFixture.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(WindowSettings, ReadsWhatItWritesAndRefusesWhatItCannotMakeSenseOf) {
+    const WindowPlacement placed{1024, 700, 30, -12, true};
+    std::string error;
+    EXPECT_EQ(parseWindowSettings(formatWindowSettings(placed), error), placed) << error;
+    const WindowPlacement unplaced{600, 400, std::nullopt, std::nullopt, false};
+    EXPECT_EQ(parseWindowSettings(formatWindowSettings(unplaced), error), unplaced) << error;
+
+    struct Case {
+        const char* what;
+        const char* text;
+        std::optional<WindowPlacement> placement;
+    };
+    const Case cases[] = {
+        {"without spaces, comments or section", "width=800\nheight=600\nx=5\ny=6\nfullscreen=1\n",
+         WindowPlacement{800, 600, 5, 6, true}},
+        {"Windows line ends and unknown names", "[window]\r\nwidth = 800\r\nheight = 600\r\nzoom = 3\r\n",
+         WindowPlacement{800, 600, std::nullopt, std::nullopt, false}},
+        {"a place needs both numbers", "width=800\nheight=600\nx=5\n",
+         WindowPlacement{800, 600, std::nullopt, std::nullopt, false}},
+        {"empty", "", std::nullopt},
+        {"no height", "width=800\n", std::nullopt},
+        {"a size of nothing", "width=0\nheight=600\n", std::nullopt},
+        {"not a number", "width=wide\nheight=600\n", std::nullopt},
+        {"a number too long to be a window", "width=99999999999\nheight=600\n", std::nullopt},
+        {"a line that is no setting", "width=800\nheight=600\nbig\n", std::nullopt},
+        {"full screen neither on nor off", "width=800\nheight=600\nfullscreen=maybe\n", std::nullopt},
+        {"binary noise", "\x7f" "ELF\x01\x02", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_EQ(parseWindowSettings(c.text, error), c.placement) << c.what;
+        if (!c.placement) {
+            EXPECT_FALSE(error.empty()) << c.what;
+        }
+    }
+}
+
+TEST_F(Driver, TheSettingsLiveInTheConfigurationFolder) {
+    // The fixture points XDG_CONFIG_HOME at its scratch folder.
+    EXPECT_EQ(windowSettingsPath(), (dir_ / "config" / "kestrin" / "window.ini").string());
+    {
+        // A relative XDG_CONFIG_HOME is to be ignored, which leaves the home folder's.
+        ScopedEnv relative("XDG_CONFIG_HOME", "config");
+        ScopedEnv home("HOME", dir_.c_str());
+        EXPECT_EQ(windowSettingsPath(), (dir_ / ".config" / "kestrin" / "window.ini").string());
+    }
+    ScopedEnv none("XDG_CONFIG_HOME", "");
+    ScopedEnv noHome("HOME", "");
+    EXPECT_EQ(windowSettingsPath(), "");
+    EXPECT_FALSE(saveWindowSettings("", WindowPlacement{480, 320, std::nullopt, std::nullopt, false}));
+}
+
+TEST_F(Driver, AMissingFileIsNothingAndABadOneIsOneLine) {
+    const std::string file = path("window.ini");
+    EXPECT_FALSE(loadWindowSettings(file));
+    EXPECT_TRUE(log_.empty()) << "a first run has nothing to say";
+    std::ofstream(file) << "width=800\nheight=six hundred\n";
+    EXPECT_FALSE(loadWindowSettings(file));
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find(file), std::string::npos);
+    // A folder where the file should be cannot be read as one.
+    log_.clear();
+    fs::create_directories(path("folder.ini"));
+    EXPECT_FALSE(loadWindowSettings(path("folder.ini")));
+    EXPECT_EQ(log_.size(), 1u);
+}
+
+TEST_F(Driver, SavingMakesTheFolderAndAFolderThatCannotBeWrittenIsOneLine) {
+    const std::string file = (dir_ / "config" / "kestrin" / "window.ini").string();
+    const WindowPlacement p{960, 640, 10, 20, false};
+    ASSERT_TRUE(saveWindowSettings(file, p));
+    EXPECT_EQ(loadWindowSettings(file), p);
+    EXPECT_FALSE(fs::exists(file + ".part"));
+    EXPECT_TRUE(log_.empty());
+
+    // A plain file where the folder should be: root can write anywhere else, so this is what stops it.
+    std::ofstream(path("blocked")) << "not a folder";
+    EXPECT_FALSE(saveWindowSettings(path("blocked") + "/kestrin/window.ini", p));
+    EXPECT_EQ(log_.size(), 1u);
+}
+
+TEST(WindowSettings, TheCommandLineAndTheFileChooseTheFirstWindow) {
+    const std::vector<SDL_Rect> desktop{{0, 0, 1920, 1050}, {1920, 0, 1280, 1024}};
+    const WindowPlacement saved{1000, 700, 1950, 40, false};
+    const WindowPlacement savedFull{1000, 700, 100, 40, true};
+    Options none, scale3, scale6, full, scale3full;
+    scale3.scale = 3;
+    scale6.scale = 6;
+    full.fullscreen = true;
+    scale3full.scale = 3;
+    scale3full.fullscreen = true;
+    struct Case {
+        const char* what;
+        Options options;
+        std::optional<WindowPlacement> saved;
+        std::vector<SDL_Rect> usable;
+        int w, h;
+        std::optional<SDL_Point> at;
+        bool fullscreen;
+        int reduced;
+    };
+    const Case cases[] = {
+        {"nothing saved: a size for the display, centred", none, std::nullopt, desktop, 960, 640, std::nullopt, false, 0},
+        {"as saved, on the second display", none, saved, desktop, 1000, 700, SDL_Point{1950, 40}, false, 0},
+        {"saved in full screen", none, savedFull, desktop, 1000, 700, SDL_Point{100, 40}, true, 0},
+        {"--scale wins over the file", scale3, savedFull, desktop, 1440, 960, std::nullopt, false, 0},
+        {"--scale with --fullscreen", scale3full, saved, desktop, 1440, 960, std::nullopt, true, 0},
+        {"--fullscreen keeps the saved window for later", full, saved, desktop, 1000, 700, SDL_Point{1950, 40}, true, 0},
+        {"--scale too large for the display", scale6, std::nullopt, desktop, 1440, 960, std::nullopt, false, 3},
+        {"a display too small for any scale", scale3, std::nullopt, {{0, 0, 400, 300}}, 480, 320, std::nullopt, false, 1},
+        {"the saved display is gone: centred", none, saved, {{0, 0, 1920, 1050}}, 1000, 700, std::nullopt, false, 0},
+        {"a saved size larger than the display", none, WindowPlacement{3000, 2000, 0, 30, false}, desktop, 1920,
+         1050 - kTitleBarAllowance, SDL_Point{0, 30}, false, 0},
+        {"a saved size below the least", none, WindowPlacement{100, 50, 0, 30, false}, desktop, 240, 160,
+         SDL_Point{0, 30}, false, 0},
+        {"above the top of every display", none, WindowPlacement{800, 600, 100, -5, false}, desktop, 800, 600,
+         std::nullopt, false, 0},
+    };
+    for (const Case& c : cases) {
+        const StartWindow w = chooseStartWindow(c.options, c.saved, c.usable);
+        EXPECT_EQ(w.width, c.w) << c.what;
+        EXPECT_EQ(w.height, c.h) << c.what;
+        EXPECT_EQ(w.position.has_value(), c.at.has_value()) << c.what;
+        if (w.position && c.at) {
+            EXPECT_EQ(w.position->x, c.at->x) << c.what;
+            EXPECT_EQ(w.position->y, c.at->y) << c.what;
+        }
+        EXPECT_EQ(w.fullscreen, c.fullscreen) << c.what;
+        EXPECT_EQ(w.reducedScale, c.reduced) << c.what;
+    }
+}
+
+TEST(WindowSettings, TheTitleBarMustBeOnADisplayToBeGrabbed) {
+    const std::vector<SDL_Rect> usable{{0, 30, 1920, 1020}};
+    struct Case {
+        const char* what;
+        SDL_Rect frame;
+        int title;
+        bool onScreen;
+    };
+    const Case cases[] = {
+        {"under the panel", {100, 60, 800, 600}, 28, true},
+        {"the bar under the top panel", {100, 50, 800, 600}, 28, false},
+        {"off the left, but enough of the bar shows", {-700, 100, 800, 600}, 28, true},
+        {"off the left, too little of the bar shows", {-750, 100, 800, 600}, 28, false},
+        {"below the bottom", {100, 1100, 800, 600}, 28, false},
+        {"off the right", {1900, 100, 800, 600}, 28, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(titleBarOnScreen(c.frame, c.title, usable), c.onScreen) << c.what;
+}
+
+}  // namespace
