@@ -208,6 +208,7 @@ bool WindowDriver::graphicsDevicePresent() {
 }
 
 double WindowDriver::realSeconds() const {
+    if (realClock_) return realClock_();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 

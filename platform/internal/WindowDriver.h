@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ public:
     int run(Window& root, const Script& script);
 
     SDL_Window* sdlWindow() const { return window_; }
+    // Seconds of real time since launch; tests give a clock of their own to try the game's time on.
+    void setRealClock(std::function<double()> clock) { realClock_ = std::move(clock); }
     bool isFullScreen() const;
     void setFullScreen(bool on);
     // The window's pixels as shown, letterbox and all.
@@ -93,6 +96,7 @@ private:
     KeyAim keyAim_;
     GameClock clock_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::function<double()> realClock_;
     std::string settingsPath_;
     WindowPlacement placement_;
 };

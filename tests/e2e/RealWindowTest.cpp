@@ -1,0 +1,250 @@
+// The real game in a real window: the binary on X11 in a virtual display of the test's own, driven with xdotool's
+// mouse and keys as a person would, while a script of state lines alone reports what the game did. Screenshots
+// of the whole display are checked for the game's pixels. With KESTRIN_WINDOW_TEST_SHOTS=DIR the screenshots
+// are kept in DIR for a person to look at.
+//
+// The game runs on real time here: each step acts right after the state line before it has been printed, and the
+// lines are two seconds or more apart, far more than a step takes.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/XDisplay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The number of arrows in a state line.
+int arrows(const std::string& state) {
+    const size_t from = state.find("\"arrows\":[");
+    if (from == std::string::npos) return -1;
+    const size_t to = state.find(']', from);
+    int n = 0;
+    for (size_t at = state.find("\"flying\"", from); at != std::string::npos && at < to; at = state.find("\"flying\"", at + 1))
+        ++n;
+    return n;
+}
+
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = std::make_unique<XDisplay>();
+        if (!display_->started()) GTEST_SKIP() << "no real-window test: " << display_->error();
+        char pattern[] = "/tmp/kestrin-window-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::create_directories(dir_ / "config");
+        fs::create_directories(dir_ / "Pictures");
+    }
+    void TearDown() override {
+        if (game_) ::pclose(game_);
+        if (const char* keep = std::getenv("KESTRIN_WINDOW_TEST_SHOTS"); keep && !dir_.empty()) {
+            std::error_code ec;
+            fs::create_directories(keep, ec);
+            for (const auto& entry : fs::directory_iterator(dir_, ec))
+                if (entry.path().extension() == ".png") fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+        }
+        if (!dir_.empty()) fs::remove_all(dir_);
+        display_.reset();
+    }
+
+    // A command on the test's display; its standard output.
+    std::string x(const std::string& command) {
+        const std::string full = "DISPLAY=" + display_->display() + " " + command + " 2>/dev/null";
+        std::string out;
+        if (std::FILE* p = ::popen(full.c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, p)) out += buf;
+            ::pclose(p);
+        }
+        return out;
+    }
+
+    void start(const std::string& script, const std::string& args) {
+        std::ofstream(dir_ / "states.txt") << script;
+        const std::string cmd = "cd " + quoted(dir_.string()) + " && DISPLAY=" + display_->display() +
+                                " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" +
+                                quoted((dir_ / "config").string()) + " XDG_PICTURES_DIR=" +
+                                quoted((dir_ / "Pictures").string()) + " HOME=" + quoted(dir_.string()) + " " +
+                                quoted(KESTRIN_BINARY) + " --script states.txt " + args + " 2>stderr.txt </dev/null";
+        game_ = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(game_, nullptr);
+    }
+
+    // The next state line's JSON, or empty once the game has ended.
+    std::string nextState() {
+        char buf[8192];
+        while (game_ && std::fgets(buf, sizeof buf, game_)) {
+            std::string line = buf;
+            if (line.rfind("state ", 0) == 0) return line.substr(6);
+        }
+        return "";
+    }
+
+    int finish() {
+        const int raw = ::pclose(game_);
+        game_ = nullptr;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    Geometry geometry(const std::string& window) {
+        Geometry g;
+        std::istringstream info(x("xwininfo -id " + window));
+        for (std::string line; std::getline(info, line);) {
+            auto value = [&line](const char* key, int& out) {
+                if (const size_t at = line.find(key); at != std::string::npos) out = std::atoi(line.c_str() + at + std::strlen(key));
+            };
+            value("Absolute upper-left X:", g.x);
+            value("Absolute upper-left Y:", g.y);
+            value("Width:", g.w);
+            value("Height:", g.h);
+        }
+        return g;
+    }
+
+    // A screenshot of the whole display, as a person would see it.
+    SDL_Surface* screenshot(const std::string& name) {
+        const fs::path file = dir_ / (name + ".png");
+        x("import -window root " + quoted(file.string()));
+        SDL_Surface* loaded = IMG_Load(file.string().c_str());
+        if (!loaded) return nullptr;
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        return rgba;
+    }
+    static uint32_t pixel(SDL_Surface* s, int px, int py) {
+        const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(py) * s->pitch;
+        const uint8_t* p = row + static_cast<size_t>(px) * 4;
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+
+    std::unique_ptr<XDisplay> display_;
+    fs::path dir_;
+    std::FILE* game_ = nullptr;
+};
+
+TEST_F(RealWindow, APersonPlaysWithTheMouseAndTheKeysInAWindowAndFullScreen) {
+    start("2 state\n4 state\n7 state\n9 state\n11 state\n14 state\n16 state\n18 state\n20 state\n",
+          "--scale 2 --seed 11 --record recording.txt --quit-after 40");
+
+    std::string s = nextState();
+    ASSERT_TRUE(has(s, "\"screen\":\"home\"")) << s;
+    std::string window = x("xdotool search --sync --name '^Kestrin$'");
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty());
+    x("xdotool windowactivate --sync " + window);
+    const Geometry g = geometry(window);
+    ASSERT_EQ(g.w, 960);
+    ASSERT_EQ(g.h, 640);
+    // Screen points to the display's pixels: the 2x window holds the screen exactly.
+    auto at = [&g](double px, double py, double scale = 2, double ox = 0, double oy = 0) {
+        return std::to_string(static_cast<int>(g.x + ox + px * scale)) + " " + std::to_string(static_cast<int>(g.y + oy + py * scale));
+    };
+    x("xdotool mousemove " + at(240, 227) + " click 1");  // Practice
+
+    s = nextState();
+    ASSERT_TRUE(has(s, "\"screen\":\"match\"") && has(s, "\"mode\":\"practice\"")) << s;
+    // A drag away from the target, and its release.
+    x("xdotool mousemove " + at(300, 200) + " mousedown 1 mousemove " + at(260, 215) + " mousemove " + at(200, 250) +
+      " mouseup 1");
+
+    s = nextState();
+    ASSERT_EQ(arrows(s), 1) << s;
+    x("xdotool key Escape");
+
+    s = nextState();
+    EXPECT_TRUE(has(s, "\"options\":true")) << "Esc opens the overlay: " << s;
+    x("xdotool key Escape");
+
+    s = nextState();
+    EXPECT_TRUE(has(s, "\"options\":false")) << "Esc closes it again: " << s;
+    // The keys draw the bow: more power, a little higher, then the screen shows the aim marks.
+    x("xdotool key Up Up Up Left Left");
+    SDL_Surface* aiming = screenshot("aiming");
+    ASSERT_NE(aiming, nullptr);
+    x("xdotool key space");
+
+    s = nextState();
+    EXPECT_EQ(arrows(s), 2) << "Space looses the keys' arrow: " << s;
+    x("xdotool key F11");
+
+    s = nextState();
+    const Geometry full = geometry(window);
+    EXPECT_EQ(full.w, 1280);
+    EXPECT_EQ(full.h, 800);
+    SDL_Surface* fullScreen = screenshot("fullscreen");
+    ASSERT_NE(fullScreen, nullptr);
+    // 1280 × 800 holds the screen at 2.5 pixels a point, 1200 × 800, with bars of 40 pixels on either side.
+    EXPECT_EQ(pixel(fullScreen, 10, 400), 0u);
+    EXPECT_EQ(pixel(fullScreen, 1270, 400), 0u);
+    EXPECT_NE(pixel(fullScreen, 60, 400), 0u);
+    EXPECT_NE(pixel(fullScreen, 1220, 400), 0u);
+    // The mouse follows the letterbox: a click on the options button where it now is opens the overlay.
+    x("xdotool mousemove " + std::to_string(40 + static_cast<int>(455 * 2.5)) + " " + std::to_string(static_cast<int>(20 * 2.5)) + " click 1");
+
+    s = nextState();
+    EXPECT_TRUE(has(s, "\"options\":true")) << "the click in full screen hit the options button: " << s;
+    x("xdotool key F11");
+
+    s = nextState();
+    const Geometry back = geometry(window);
+    EXPECT_EQ(back.w, 960);
+    EXPECT_EQ(back.h, 640);
+    x("xdotool key ctrl+q");
+
+    EXPECT_EQ(nextState(), "") << "Ctrl+Q quit before the last state line";
+    EXPECT_EQ(finish(), 0) << readFile(dir_ / "stderr.txt");
+
+    // The home screen and the match seen in the window: the sky's blue in the top half, the grass's green below.
+    auto bluish = [](uint32_t c) { return (c & 0xff) > ((c >> 16) & 0xff); };
+    auto greenish = [](uint32_t c) { return ((c >> 8) & 0xff) > ((c >> 16) & 0xff) && ((c >> 8) & 0xff) > (c & 0xff); };
+    EXPECT_TRUE(bluish(pixel(aiming, g.x + 100, g.y + 40))) << std::hex << pixel(aiming, g.x + 100, g.y + 40);
+    EXPECT_TRUE(greenish(pixel(aiming, g.x + 100, g.y + 600))) << std::hex << pixel(aiming, g.x + 100, g.y + 600);
+    // Outside the window the display is the window manager's, not the game's.
+    EXPECT_FALSE(bluish(pixel(aiming, 5, 795)) && greenish(pixel(aiming, 5, 795)));
+    SDL_FreeSurface(aiming);
+    SDL_FreeSurface(fullScreen);
+
+    // The recording holds the mouse's drag, the keys' drag and the taps, and ends with the quit.
+    const std::string recording = readFile(dir_ / "recording.txt");
+    EXPECT_TRUE(has(recording, " down ") && has(recording, " move ") && has(recording, " up ")) << recording;
+    EXPECT_TRUE(has(recording, " tap ")) << recording;
+    EXPECT_TRUE(recording.size() > 6 && recording.substr(recording.size() - 5) == "quit\n") << recording;
+    // The window is kept as a window, whatever full screen did in between.
+    const std::string ini = readFile(dir_ / "config" / "kestrin" / "window.ini");
+    EXPECT_TRUE(has(ini, "width = 960") && has(ini, "height = 640") && has(ini, "fullscreen = false")) << ini;
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// The window driver's keys, its clock while hidden, its minimum size and window.ini, on SDL's dummy video
+// driver: keys pushed through SDL's queue become the touches and commands the game sees.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Audio.h"
+#include "platform/Script.h"
+#include "platform/internal/ScriptRecorder.h"
+#include "platform/internal/WindowDriver.h"
+#include "platform/internal/WindowSettings.h"
+#include "tests/platform/DriverFixture.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+void pushKey(SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.mod = modifiers;
+    e.key.repeat = repeat ? 1 : 0;
+    SDL_PushEvent(&e);
+}
+
+void pushQuit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class WindowKeys : public Driver {
+protected:
+    void SetUp() override {
+        Driver::SetUp();
+        // Where the game would put the keys' touches: a drag from (300, 120) starting level to the right at
+        // 100 points, Esc on a button at the top right, Enter and Space in the middle.
+        hooks_.keys.aimStart = [this]() -> std::optional<KeyAimStart> {
+            ++aimAsked_;
+            return KeyAimStart{{300, 120}, 0, 100};
+        };
+        hooks_.keys.backTap = [] { return std::optional<Point>(Point(470, 10)); };
+        hooks_.keys.confirmTap = [] { return std::optional<Point>(Point(240, 160)); };
+    }
+    int aimAsked_ = 0;
+};
+
+TEST_F(WindowKeys, KeysDriveTheTouchPathAndARecordingOfThemReplaysTheSameTouches) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    auto launch = hooks_.launch;
+    hooks_.launch = [launch] {
+        auto window = launch();
+        pushKey(SDL_SCANCODE_UP);                       // down at the start, drawn 110 to the left
+        pushKey(SDL_SCANCODE_W, KMOD_NONE, true);        // repeats while held: 120
+        pushKey(SDL_SCANCODE_S, KMOD_LSHIFT);            // finely back: 119
+        pushKey(SDL_SCANCODE_SPACE);                     // loosed where it is
+        pushKey(SDL_SCANCODE_RETURN);                    // nothing held: a tap in the middle
+        pushKey(SDL_SCANCODE_ESCAPE);                    // a tap on the button
+        pushKey(SDL_SCANCODE_LEFT);                      // a new drag
+        SDL_Event press{};
+        press.type = SDL_MOUSEBUTTONDOWN;
+        press.button.button = SDL_BUTTON_LEFT, press.button.x = 10, press.button.y = 20;
+        SDL_PushEvent(&press);                           // the mouse cannot take the keys' touch
+        press.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&press);
+        pushKey(SDL_SCANCODE_ESCAPE);                    // lets the string go back, then taps the button
+        pushKey(SDL_SCANCODE_Q, KMOD_LCTRL);
+        pushKey(SDL_SCANCODE_SPACE);                     // after the quit: never read
+        return window;
+    };
+    Options o;
+    o.scale = 1;
+    o.dataDir = dir_.string();
+    o.record = path("keys.txt");
+    o.seed = 2;
+    ASSERT_EQ(run(o), 0) << stderr_;
+    const std::pair<const char*, Point> expected[] = {
+        {"down", {300, 120}}, {"move", {190, 120}}, {"move", {180, 120}}, {"move", {181, 120}},
+        {"up", {181, 120}},   {"down", {240, 160}}, {"up", {240, 160}},   {"down", {470, 10}},
+        {"up", {470, 10}},    {"down", {300, 120}}, {"move", {}},         {"up", {300, 120}},
+        {"down", {470, 10}},  {"up", {470, 10}},
+    };
+    ASSERT_EQ(touches_->entries.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(touches_->entries[i].kind, expected[i].first) << i;
+        if (i == 10) continue;
+        EXPECT_NEAR(touches_->entries[i].at.x, expected[i].second.x, 1e-3) << i;
+        EXPECT_NEAR(touches_->entries[i].at.y, expected[i].second.y, 1e-3) << i;
+    }
+    // Turned 2 degrees up from level, the string comes down below the start.
+    EXPECT_GT(touches_->entries[10].at.y, 120);
+    EXPECT_EQ(aimAsked_, 2) << "the start is asked for once a drag";
+
+    // The recording holds the same touches and ends with the quit; played headless it gives them again.
+    const std::string recording = readText(path("keys.txt"));
+    std::string error;
+    auto script = parseScript(recording, error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_FALSE(script->events.empty());
+    EXPECT_EQ(script->events.back().kind, ScriptEvent::Kind::Quit);
+    const std::vector<TouchLog::Entry> live = touches_->entries;
+    Options replay;
+    replay.headless = true;
+    replay.script = path("keys.txt");
+    replay.dataDir = dir_.string();
+    ASSERT_EQ(run(replay), 0) << stderr_;
+    ASSERT_EQ(touches_->entries.size(), live.size());
+    for (size_t i = 0; i < live.size(); ++i) {
+        EXPECT_EQ(touches_->entries[i].kind, live[i].kind) << i;
+        EXPECT_EQ(touches_->entries[i].at, live[i].at) << i;
+        EXPECT_DOUBLE_EQ(touches_->entries[i].time, live[i].time) << i;
+    }
+}
+
+TEST_F(WindowKeys, KeysDoNothingWhereTheGameHasNoPlaceForThemAndLeaveTheMousesDragAlone) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    hooks_.keys.aimStart = [] { return std::optional<KeyAimStart>(); };
+    hooks_.keys.backTap = [] { return std::optional<Point>(); };
+    hooks_.keys.confirmTap = {};
+    auto launch = hooks_.launch;
+    hooks_.launch = [launch] {
+        auto window = launch();
+        pushKey(SDL_SCANCODE_LEFT);
+        pushKey(SDL_SCANCODE_ESCAPE);
+        pushKey(SDL_SCANCODE_SPACE);
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT, e.button.x = 10, e.button.y = 20;
+        SDL_PushEvent(&e);
+        pushKey(SDL_SCANCODE_SPACE);  // the mouse holds the touch: Space does not end it
+        e.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&e);
+        pushQuit();
+        return window;
+    };
+    Options o;
+    o.scale = 1;
+    o.dataDir = dir_.string();
+    ASSERT_EQ(run(o), 0) << stderr_;
+    ASSERT_EQ(touches_->entries.size(), 2u);
+    EXPECT_EQ(touches_->entries[0].kind, "down");
+    EXPECT_EQ(touches_->entries[1].kind, "up");
+    EXPECT_EQ(touches_->entries[1].at, (Point{10, 20}));
+}
+
+TEST_F(WindowKeys, MMutesAndUnmutesOnceAPress) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    auto launch = hooks_.launch;
+    hooks_.launch = [launch] {
+        auto window = launch();
+        pushKey(SDL_SCANCODE_M);
+        pushKey(SDL_SCANCODE_M, KMOD_NONE, true);  // held: once
+        pushKey(SDL_SCANCODE_M);
+        pushQuit();
+        return window;
+    };
+    Options o;
+    o.scale = 1;
+    o.dataDir = dir_.string();
+    ASSERT_EQ(run(o), 0) << stderr_;
+    std::vector<std::string> said;
+    for (const std::string& line : log_)
+        if (line.find("muted") != std::string::npos) said.push_back(line);
+    EXPECT_EQ(said, (std::vector<std::string>{"sound muted", "sound unmuted"}));
+}
+
+// The driver on a clock the test holds: each reading is a twentieth of a second later, so that the next tenth's
+// timer is always due and the loop never waits for real time, and a thousand seconds pass while the window is
+// hidden, as when a game is minimised.
+TEST_F(WindowKeys, AHiddenWindowStopsTheGamesClockAndSoundAndGoesOnWithoutAJump) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    ASSERT_EQ(SDL_Init(0), 0);
+    Options o;
+    o.scale = 1;
+    o.quitAfter = 3;
+    ScriptRecorder recorder;
+    std::vector<double> fires;
+    bool pausedWhileHidden = false, pausedAfter = true;
+    {
+        WindowDriver driver(o, hooks_, recorder);
+        ASSERT_TRUE(driver.open());
+        Audio::init(true);
+        RunLoop::main().reset(0);
+        auto window = Window::create();
+        SDL_Window* sdlWindow = driver.sdlWindow();
+        auto tick = Timer::scheduled(
+            0.1, window,
+            [&fires, sdlWindow](Timer&) {
+                fires.push_back(RunLoop::main().now());
+                if (fires.size() == 3) SDL_HideWindow(sdlWindow);
+            },
+            {}, true);
+        double fake = 0;
+        int hiddenReads = 0;
+        driver.setRealClock([&] {
+            if (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_HIDDEN) {
+                // Once the game has stood still (its sound paused), a long while passes and the window comes
+                // back; a driver that never stops gives up waiting here too.
+                if (Audio::isPaused() || ++hiddenReads > 1000) {
+                    pausedWhileHidden = Audio::isPaused();
+                    fake += 1000;
+                    SDL_ShowWindow(sdlWindow);
+                }
+                return fake;
+            }
+            fake += 0.05;
+            return fake;
+        });
+        EXPECT_EQ(driver.run(*window, Script{}), 0);
+        pausedAfter = Audio::isPaused();
+        window.reset();
+    }
+    Audio::shutdown();
+    SDL_Quit();
+    EXPECT_TRUE(pausedWhileHidden);
+    EXPECT_FALSE(pausedAfter);
+    // Every tenth of the game's three seconds came, none was skipped, and the thousand hidden seconds are not
+    // among them.
+    ASSERT_EQ(fires.size(), 30u);
+    for (size_t i = 0; i < fires.size(); ++i) EXPECT_NEAR(fires[i], 0.1 * static_cast<double>(i + 1), 1e-9) << i;
+}
+
+TEST_F(WindowKeys, TheWindowKeepsItsMinimumSizeWithEveryRenderer) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    ASSERT_EQ(SDL_Init(0), 0);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    Options o;
+    o.scale = 1;
+    ScriptRecorder recorder;
+    int opened = 0;
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        SDL_GetRenderDriverInfo(i, &info);
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, info.name);
+        WindowDriver driver(o, hooks_, recorder);
+        if (!driver.open()) continue;
+        SDL_RendererInfo made{};
+        SDL_GetRendererInfo(SDL_GetRenderer(driver.sdlWindow()), &made);
+        // A renderer the display cannot give falls back on the software one, which is tried on its own.
+        if (std::string(made.name) != info.name) continue;
+        ++opened;
+        int w = 0, h = 0;
+        SDL_GetWindowMinimumSize(driver.sdlWindow(), &w, &h);
+        EXPECT_EQ(w, 240) << info.name;
+        EXPECT_EQ(h, 160) << info.name;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+    SDL_Quit();
+    EXPECT_GE(opened, 1);
+}
+
+TEST_F(WindowKeys, TheWindowIsKeptBetweenRunsUnlessTheCommandLineSaysOtherwise) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    const std::string ini = windowSettingsPath();
+    auto launch = hooks_.launch;
+    auto quitAtOnce = [launch] {
+        auto window = launch();
+        pushQuit();
+        return window;
+    };
+    hooks_.launch = quitAtOnce;
+    auto saved = [&ini] { return loadWindowSettings(ini); };
+    Options scale1;
+    scale1.scale = 1;
+    scale1.dataDir = dir_.string();
+    ASSERT_EQ(run(scale1), 0) << stderr_;
+    ASSERT_TRUE(saved());
+    EXPECT_EQ(saved()->width, 480);
+    EXPECT_EQ(saved()->height, 320);
+    EXPECT_FALSE(saved()->fullscreen);
+
+    // A size of the player's own comes back on the next run without --scale.
+    ASSERT_TRUE(saveWindowSettings(ini, WindowPlacement{700, 500, std::nullopt, std::nullopt, false}));
+    Options plain;
+    plain.dataDir = dir_.string();
+    ASSERT_EQ(run(plain), 0) << stderr_;
+    ASSERT_TRUE(saved());
+    EXPECT_EQ(saved()->width, 700);
+    EXPECT_EQ(saved()->height, 500);
+
+    // F11 goes to full screen and back; the file holds the last state and the window's own size.
+    hooks_.launch = [launch] {
+        auto window = launch();
+        pushKey(SDL_SCANCODE_F11);
+        pushQuit();
+        return window;
+    };
+    ASSERT_EQ(run(plain), 0) << stderr_;
+    ASSERT_TRUE(saved());
+    EXPECT_TRUE(saved()->fullscreen);
+    EXPECT_EQ(saved()->width, 700);
+
+    // --scale opens a window of that scale whatever the file says.
+    hooks_.launch = quitAtOnce;
+    ASSERT_EQ(run(scale1), 0) << stderr_;
+    EXPECT_FALSE(saved()->fullscreen);
+    EXPECT_EQ(saved()->width, 480);
+
+    // A garbled file: one line, and the game runs and writes a good one.
+    std::ofstream(ini) << "width=?\n";
+    log_.clear();
+    ASSERT_EQ(run(plain), 0) << stderr_;
+    int lines = 0;
+    for (const std::string& line : log_) lines += line.find("window.ini") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    EXPECT_TRUE(saved());
+
+    // Headless neither reads nor writes it.
+    std::ofstream(ini) << "width=?\n";
+    log_.clear();
+    ASSERT_EQ(run(headless("0 quit\n")), 0) << stderr_;
+    EXPECT_EQ(readText(ini), "width=?\n");
+    for (const std::string& line : log_) EXPECT_EQ(line.find("window.ini"), std::string::npos) << line;
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+// A virtual X display of a test's own: Xvfb on a display number it picks itself, with the openbox window manager
+// when there is one (it is what full screen and minimising need), stopped and cleaned up when the object goes.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+class XDisplay {
+public:
+    explicit XDisplay(const std::string& screen = "1280x800x24", bool windowManager = true) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            error_ = "no pipe for Xvfb";
+            return;
+        }
+        xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+                      fds[1]);
+        ::close(fds[1]);
+        // Xvfb writes the display's number once it takes clients; it closes the pipe by dying when it cannot start.
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (xvfb_ <= 0 || number.empty()) {
+            error_ = "Xvfb cannot start (is the xvfb package installed?)";
+            stop(xvfb_);
+            xvfb_ = -1;
+            return;
+        }
+        display_ = ":" + number;
+        if (windowManager) {
+            wm_ = spawn({"openbox", "--sm-disable"}, -1, display_);
+            // The window manager is ready once it has marked the root window as managed; a program that opened
+            // its window before that would have it placed, and taken full screen, by nobody.
+            const std::string check = "DISPLAY=" + display_ +
+                                      " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+            for (int i = 0; i < 500 && std::system(check.c_str()) != 0; ++i) ::usleep(10000);
+        }
+    }
+    ~XDisplay() {
+        stop(wm_);
+        stop(xvfb_);
+    }
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    bool started() const { return !display_.empty(); }
+    const std::string& display() const { return display_; }  // ":N"
+    const std::string& error() const { return error_; }
+    bool hasWindowManager() const { return wm_ > 0; }
+
+private:
+    // Starts a program with its output thrown away, keeping only `keepFd` open besides.
+    static pid_t spawn(const std::vector<std::string>& args, int keepFd, const std::string& display = "") {
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != keepFd) ::close(fd);
+        if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    static void stop(pid_t pid) {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+
+    pid_t xvfb_ = -1, wm_ = -1;
+    std::string display_, error_;
+};
