@@ -9,14 +9,25 @@ std::string usageText() {
            "  --headless            run without a window or sound, on virtual time, as fast as it goes\n"
            "  --script FILE         play the touches and commands of FILE\n"
            "  --record FILE         write this run's touches to FILE as a script that --script plays back\n"
-           "  --quit-after SECONDS  quit at that time from launch (virtual time when headless)\n"
+           "  --quit-after SECONDS  quit at that time of the game (virtual time when headless; a minimised\n"
+           "                        window's game stands still)\n"
            "  --seed N              seed the random numbers (otherwise taken from the clock)\n"
-           "  --scale N             window size, or screenshot size when headless, as N times 480 x 320 (1 to 6)\n"
-           "  --fullscreen          fill the screen\n"
+           "  --scale N             window size, or screenshot size when headless, as N times 480 x 320 (1 to 6;\n"
+           "                        reduced to what the display fits), instead of the size kept from last time\n"
+           "  --fullscreen          start in full screen\n"
            "  --mute                play no sound\n"
            "  --data DIR            load pictures and sounds from DIR\n"
            "  --help                print this help and exit (also -h)\n"
-           "  --version             print the version and exit (also -V)\n";
+           "  --version             print the version and exit (also -V)\n"
+           "keys (by their place on the keyboard):\n"
+           "  Left/Right, A/D       turn the aim 2 degrees (Shift: 0.5)\n"
+           "  Up/Down, W/S          change the power 10 points (Shift: 1)\n"
+           "  Space, Enter          loose the arrow; dismiss a turn banner or the end of a match\n"
+           "  Esc                   options overlay in a match; close the about screen\n"
+           "  F11, Alt+Enter        full screen     M  mute     F12  screenshot     Ctrl+Q  quit\n"
+           "The aiming keys draw the bow as a drag would, from above the middle of the screen on the side the\n"
+           "arrow is to fly to, starting at the aim the archer holds (45 degrees, 100 points at first).\n"
+           "The window's size and place are kept in $XDG_CONFIG_HOME/kestrin/window.ini.\n";
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {

@@ -97,8 +97,9 @@ protected:
         const std::string cmd = "cd " + quoted(dir_.string()) + " && DISPLAY=" + display_->display() +
                                 " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" +
                                 quoted((dir_ / "config").string()) + " XDG_PICTURES_DIR=" +
-                                quoted((dir_ / "Pictures").string()) + " HOME=" + quoted(dir_.string()) + " " +
-                                quoted(KESTRIN_BINARY) + " --script states.txt " + args + " 2>stderr.txt </dev/null";
+                                quoted((dir_ / "Pictures").string()) + " HOME=" + quoted(dir_.string()) +
+                                // A game that never gets its window shown would wait for it for ever.
+                                " timeout -k 5 120 " + quoted(KESTRIN_BINARY) + " --script states.txt " + args + " 2>stderr.txt </dev/null";
         game_ = ::popen(cmd.c_str(), "r");
         ASSERT_NE(game_, nullptr);
     }

@@ -129,6 +129,14 @@ TEST_F(KSPlayerSprites, LayoutOfTheFigure) {
 TEST_F(KSPlayerSprites, MissingPicturesGiveEmptySpritesAndOneLineEach) {
     auto empty = std::filesystem::temp_directory_path() / ("kestrin-no-pictures-" + std::to_string(::getpid()));
     std::filesystem::create_directories(empty);
+    // The folder goes with the test, however the test ends.
+    struct RemovedAfter {
+        std::filesystem::path path;
+        ~RemovedAfter() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } removedAfter{empty};
     platform::Bundle::setResourceDirectory(empty.string());
     platform::Image::clearCache();
 

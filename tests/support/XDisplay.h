@@ -36,7 +36,10 @@ public:
         }
         display_ = ":" + number;
         if (windowManager) {
-            wm_ = spawn({"openbox", "--sm-disable"}, -1, display_);
+            // Openbox keeps a log and looks for its settings under these folders: a scratch one of its own.
+            char pattern[] = "/tmp/kestrin-wm-XXXXXX";
+            if (::mkdtemp(pattern)) home_ = pattern;
+            wm_ = spawn({"openbox", "--sm-disable"}, -1, display_, home_);
             // The window manager is ready once it has marked the root window as managed; a program that opened
             // its window before that would have it placed, and taken full screen, by nobody.
             const std::string check = "DISPLAY=" + display_ +
@@ -47,6 +50,7 @@ public:
     ~XDisplay() {
         stop(wm_);
         stop(xvfb_);
+        if (!home_.empty()) std::system(("rm -rf '" + home_ + "'").c_str());
     }
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
@@ -58,7 +62,8 @@ public:
 
 private:
     // Starts a program with its output thrown away, keeping only `keepFd` open besides.
-    static pid_t spawn(const std::vector<std::string>& args, int keepFd, const std::string& display = "") {
+    static pid_t spawn(const std::vector<std::string>& args, int keepFd, const std::string& display = "",
+                       const std::string& home = "") {
         const pid_t pid = ::fork();
         if (pid != 0) return pid;
         const int null = ::open("/dev/null", O_RDWR);
@@ -68,6 +73,11 @@ private:
         for (int fd = 3; fd < 256; ++fd)
             if (fd != keepFd) ::close(fd);
         if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+        if (!home.empty()) {
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        }
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -82,5 +92,5 @@ private:
     }
 
     pid_t xvfb_ = -1, wm_ = -1;
-    std::string display_, error_;
+    std::string display_, error_, home_;
 };
