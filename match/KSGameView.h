@@ -59,6 +59,8 @@ public:
     platform::Point optionsButtonPoint() const;
     std::optional<platform::Point> confirmPoint() const;
     std::optional<platform::KeyAimStart> keyAimStart() const;
+    // Keeps the aim a figure looses, which the keys take up again on its next turn.
+    void noteLoosedAim(const KSPlayer& shooter);
 
     const std::vector<std::weak_ptr<KSHitTarget>>& targets() const { return targets_; }
 
@@ -156,4 +158,6 @@ private:
     // Every close of the options overlay still pending.
     std::vector<std::weak_ptr<platform::Timer>> closings_;
     bool targetAdded_ = false;
+    // The last aim each figure loosed, by player id: drag length and shot angle in degrees.
+    std::optional<platform::KeyAimStart> loosed_[2];
 };

@@ -21,19 +21,39 @@ std::optional<Point> KSGameView::confirmPoint() const {
     return Point(240, 160);
 }
 
+namespace {
+
+// A figure's aim as the keys hold it: its power is the drag's length half again, its angle the shot's direction
+// on the screen, where y grows downwards.
+platform::KeyAimStart aimOf(const KSPlayer& figure) {
+    platform::KeyAimStart aim;
+    aim.power = figure.power() / 1.5f;
+    double degrees = std::fmod(-figure.angle() * 180.0 / std::numbers::pi, 360.0);
+    if (degrees < 0) degrees += 360;
+    aim.degrees = static_cast<float>(degrees);
+    return aim;
+}
+
+}  // namespace
+
+void KSGameView::noteLoosedAim(const KSPlayer& shooter) {
+    const int id = shooter.playerId();
+    if (id >= 0 && id < 2) loosed_[id] = aimOf(shooter);
+}
+
 std::optional<platform::KeyAimStart> KSGameView::keyAimStart() const {
     // The same gate a touch meets: keys aim only when a finger could.
     if (KSArrow::flyCount() != 0 || gameOver_ || opponentsMove_ || paused_ || options_) return std::nullopt;
     auto shooter = KSPlayer::currentPlayer();
     if (!shooter) return std::nullopt;
+    // The aim the figure holds now (a drag let go without a shot leaves it), else the one it loosed last, so
+    // that a player on the keys corrects the last shot rather than starting again.
     platform::KeyAimStart aim;
+    const int id = shooter->playerId();
     if (shooter->power() >= 1) {
-        // From the aim the figure holds: its power is the drag's length half again, its angle the shot's
-        // direction on the screen, where y grows downwards.
-        aim.power = shooter->power() / 1.5f;
-        double degrees = std::fmod(-shooter->angle() * 180.0 / std::numbers::pi, 360.0);
-        if (degrees < 0) degrees += 360;
-        aim.degrees = static_cast<float>(degrees);
+        aim = aimOf(*shooter);
+    } else if (id >= 0 && id < 2 && loosed_[id]) {
+        aim = *loosed_[id];
     } else {
         // A figure that has not aimed yet starts at 45 degrees towards the other side of the field.
         aim.power = 100;

@@ -40,6 +40,7 @@ void KSGameView::fireArrow() {
     currentArrow_ = arrow;
     arrows_->addSubview(arrow);
     arrow->setPower(shooter->power(), shooter->angle());
+    noteLoosedAim(*shooter);
     // Loosing passes the turn: from here on the registry's current player is the next shooter.
     arrow->flyFrominitialPosition(o);
     opponentsMove_ = false;

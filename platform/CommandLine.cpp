@@ -26,7 +26,7 @@ std::string usageText() {
            "  Esc                   options overlay in a match; close the about screen\n"
            "  F11, Alt+Enter        full screen     M  mute     F12  screenshot     Ctrl+Q  quit\n"
            "The aiming keys draw the bow as a drag would, from above the middle of the screen on the side the\n"
-           "arrow is to fly to, starting at the aim the archer holds (45 degrees, 100 points at first).\n"
+           "arrow is to fly to, starting at the archer's last shot (45 degrees, 100 points at first).\n"
            "The window's size and place are kept in $XDG_CONFIG_HOME/kestrin/window.ini.\n";
 }
 
