@@ -1,6 +1,7 @@
 // Sound players on the silent device, as in tests and headless runs: they load, answer and keep time on the
 // run loop's clock.
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -186,6 +187,40 @@ TEST_F(AudioTest, PlayersBeyondTheFirstSixteenChannelsStillPlay) {
     players[3]->stop();
     EXPECT_FALSE(players[3]->isPlaying());
     EXPECT_TRUE(players[4]->isPlaying()) << "stopping one player leaves the others playing";
+}
+
+}  // namespace
+
+namespace {
+
+// M mutes at the output: the mixer's master volume goes to nothing and back, and each sound keeps its own
+// volume, which the options overlay set; a pause holds every playing sound where it is and lets it go on.
+TEST_F(AudioTest, MutingIsAtTheOutputAndPausingHoldsEverySound) {
+    Audio::shutdown();
+    Audio::init(true);
+    auto player = AudioPlayer::createWithContentsOfFile(path("tone.aiff"));
+    ASSERT_NE(player, nullptr);
+    player->setVolume(0.5f);
+    player->setNumberOfLoops(-1);
+    ASSERT_TRUE(player->play());
+    Audio::setMuted(true);
+    EXPECT_TRUE(Audio::isMuted());
+    EXPECT_EQ(Mix_MasterVolume(-1), 0);
+    EXPECT_FLOAT_EQ(player->volume(), 0.5f);
+    Audio::setMuted(false);
+    EXPECT_EQ(Mix_MasterVolume(-1), MIX_MAX_VOLUME);
+
+    Audio::setPaused(true);
+    EXPECT_TRUE(Audio::isPaused());
+    EXPECT_GE(Mix_Paused(-1), 1) << "the playing sound is held";
+    Audio::setPaused(false);
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    player->stop();
+    // A device opened again starts unmuted and playing.
+    Audio::setMuted(true);
+    Audio::shutdown();
+    EXPECT_FALSE(Audio::isMuted());
+    EXPECT_FALSE(Audio::isPaused());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // driver: keys pushed through SDL's queue become the touches and commands the game sees.
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -177,6 +178,45 @@ TEST_F(WindowKeys, MMutesAndUnmutesOnceAPress) {
     for (const std::string& line : log_)
         if (line.find("muted") != std::string::npos) said.push_back(line);
     EXPECT_EQ(said, (std::vector<std::string>{"sound muted", "sound unmuted"}));
+}
+
+TEST_F(WindowKeys, F12SavesTheWindowsPixelsInThePicturesFolder) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    const fs::path pictures = dir_ / "Pictures";
+    fs::create_directories(pictures);
+    ScopedEnv picturesEnv("XDG_PICTURES_DIR", pictures.c_str());
+    auto launch = hooks_.launch;
+    hooks_.launch = [launch] {
+        auto window = launch();
+        pushKey(SDL_SCANCODE_F12);
+        pushKey(SDL_SCANCODE_F12, KMOD_NONE, true);  // held: one shot
+        pushQuit();
+        return window;
+    };
+    Options o;
+    o.scale = 1;
+    o.dataDir = dir_.string();
+    ASSERT_EQ(run(o), 0) << stderr_;
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(pictures)) shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].filename().string().rfind("kestrin-", 0), 0u);
+    SDL_Surface* loaded = IMG_Load(shots[0].c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->w, 480);
+    EXPECT_EQ(shot->h, 320);
+    // The fixture's view fills the screen with blue.
+    const auto* p = static_cast<const uint8_t*>(shot->pixels) + static_cast<size_t>(160) * shot->pitch + 240 * 4;
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_EQ(p[2], 255);
+    SDL_FreeSurface(shot);
+    bool said = false;
+    for (const std::string& line : log_) said = said || line.find(shots[0].string()) != std::string::npos;
+    EXPECT_TRUE(said) << "the log names the file";
 }
 
 // The driver on a clock the test holds: each reading is a twentieth of a second later, so that the next tenth's
