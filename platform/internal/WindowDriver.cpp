@@ -250,8 +250,14 @@ void WindowDriver::rememberPlacement() {
     // Full screen, minimised and maximised windows keep the size and place the window had before.
     if (placement_.fullscreen || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_HIDDEN)) != 0)
         return;
-    int x = 0, y = 0;
-    SDL_GetWindowSize(window_, &placement_.width, &placement_.height);
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    // Just out of full screen the window may still report the full-screen size until the window manager has
+    // put it back; that is not the size to keep.
+    if (fullSize_ && fullSize_->x == w && fullSize_->y == h) return;
+    fullSize_.reset();
+    placement_.width = w;
+    placement_.height = h;
     SDL_GetWindowPosition(window_, &x, &y);
     placement_.x = x;
     placement_.y = y;
@@ -263,7 +269,13 @@ bool WindowDriver::isFullScreen() const {
 
 void WindowDriver::setFullScreen(bool on) {
     if (on == isFullScreen()) return;
-    if (on) rememberPlacement();
+    if (on) {
+        rememberPlacement();
+    } else {
+        SDL_Point full{};
+        SDL_GetWindowSize(window_, &full.x, &full.y);
+        fullSize_ = full;
+    }
     // Desktop full screen: the display keeps its mode, and the letterbox follows the new size.
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     placement_.fullscreen = isFullScreen();

@@ -99,6 +99,7 @@ private:
     std::function<double()> realClock_;
     std::string settingsPath_;
     WindowPlacement placement_;
+    std::optional<SDL_Point> fullSize_;  // the size the window had in full screen, until it is a window again
 };
 
 }  // namespace platform

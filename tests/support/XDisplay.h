@@ -4,6 +4,7 @@
 // when there is one (it is what full screen and minimising need), stopped and cleaned up when the object goes.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,9 +25,7 @@ public:
                       fds[1]);
         ::close(fds[1]);
         // Xvfb writes the display's number once it takes clients; it closes the pipe by dying when it cannot start.
-        std::string number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        const std::string number = readLine(fds[0]);
         ::close(fds[0]);
         if (xvfb_ <= 0 || number.empty()) {
             error_ = "Xvfb cannot start (is the xvfb package installed?)";
@@ -39,12 +38,14 @@ public:
             // Openbox keeps a log and looks for its settings under these folders: a scratch one of its own.
             char pattern[] = "/tmp/kestrin-wm-XXXXXX";
             if (::mkdtemp(pattern)) home_ = pattern;
-            wm_ = spawn({"openbox", "--sm-disable"}, -1, display_, home_);
-            // The window manager is ready once it has marked the root window as managed; a program that opened
-            // its window before that would have it placed, and taken full screen, by nobody.
-            const std::string check = "DISPLAY=" + display_ +
-                                      " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-            for (int i = 0; i < 500 && std::system(check.c_str()) != 0; ++i) ::usleep(10000);
+            // Openbox runs its --startup command once it manages the screen; a program that opened its window
+            // before that could have it left unmanaged, without full screen or minimising.
+            // Openbox starts its command without any of the test's open files, so it says it is ready with a file.
+            if (!home_.empty()) {
+                const std::string ready = home_ + "/ready";
+                wm_ = spawn({"openbox", "--sm-disable", "--startup", "touch " + ready}, -1, display_, home_);
+                for (int i = 0; i < 3000 && ::access(ready.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+            }
         }
     }
     ~XDisplay() {
@@ -61,6 +62,18 @@ public:
     bool hasWindowManager() const { return wm_ > 0; }
 
 private:
+    // A line from a pipe, empty at its end or after 30 seconds with nothing, so that a program that hangs
+    // cannot hang the test.
+    static std::string readLine(int fd) {
+        std::string line;
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 30000) != 1) return "";
+            char c = 0;
+            if (::read(fd, &c, 1) != 1 || c == '\n') return line;
+            line += c;
+        }
+    }
     // Starts a program with its output thrown away, keeping only `keepFd` open besides.
     static pid_t spawn(const std::vector<std::string>& args, int keepFd, const std::string& display = "",
                        const std::string& home = "") {
