@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -197,7 +198,12 @@ namespace {
 // volume, which the options overlay set; a pause holds every playing sound where it is and lets it go on.
 TEST_F(AudioTest, MutingIsAtTheOutputAndPausingHoldsEverySound) {
     Audio::shutdown();
-    Audio::init(true);
+    // A device that plays, SDL's dummy one, so that the mixer's channels really play and pause.
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string previous = old ? old : "";
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Audio::init(false);
+    ASSERT_FALSE(Audio::isSilent());
     auto player = AudioPlayer::createWithContentsOfFile(path("tone.aiff"));
     ASSERT_NE(player, nullptr);
     player->setVolume(0.5f);
@@ -221,6 +227,8 @@ TEST_F(AudioTest, MutingIsAtTheOutputAndPausingHoldsEverySound) {
     Audio::shutdown();
     EXPECT_FALSE(Audio::isMuted());
     EXPECT_FALSE(Audio::isPaused());
+    if (old) ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    else ::unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
