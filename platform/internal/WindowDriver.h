@@ -14,6 +14,7 @@
 #include "platform/Pixmap.h"
 #include "platform/Script.h"
 #include "platform/internal/GameClock.h"
+#include "platform/internal/KeyAim.h"
 #include "platform/internal/KeyInput.h"
 #include "platform/internal/Letterbox.h"
 #include "platform/internal/PointerInput.h"

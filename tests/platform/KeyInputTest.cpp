@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/internal/KeyAim.h"
 #include "platform/internal/KeyInput.h"
 #include "tests/support/PlatformExpect.h"
 
