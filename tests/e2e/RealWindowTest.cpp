@@ -62,8 +62,8 @@ protected:
     void SetUp() override {
         display_ = std::make_unique<XDisplay>();
         if (!display_->started()) GTEST_SKIP() << "no real-window test: " << display_->error();
-        char pattern[] = "/tmp/kestrin-window-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "kestrin-window-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         fs::create_directories(dir_ / "config");
         fs::create_directories(dir_ / "Pictures");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,8 @@ public:
         display_ = ":" + number;
         if (windowManager) {
             // Openbox keeps a log and looks for its settings under these folders: a scratch one of its own.
-            char pattern[] = "/tmp/kestrin-wm-XXXXXX";
-            if (::mkdtemp(pattern)) home_ = pattern;
+            std::string pattern = (std::filesystem::temp_directory_path() / "kestrin-wm-XXXXXX").string();
+            if (::mkdtemp(pattern.data())) home_ = pattern;
             // Openbox runs its --startup command once it manages the screen; a program that opened its window
             // before that could have it left unmanaged, without full screen or minimising.
             // Openbox starts its command without any of the test's open files, so it says it is ready with a file.
@@ -51,7 +52,8 @@ public:
     ~XDisplay() {
         stop(wm_);
         stop(xvfb_);
-        if (!home_.empty()) std::system(("rm -rf '" + home_ + "'").c_str());
+        std::error_code ec;
+        if (!home_.empty()) std::filesystem::remove_all(home_, ec);
     }
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
