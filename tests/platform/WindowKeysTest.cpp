@@ -5,6 +5,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "platform/internal/WindowDriver.h"
 #include "platform/internal/WindowSettings.h"
 #include "tests/platform/DriverFixture.h"
+#include "tests/support/XDisplay.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -275,33 +278,60 @@ TEST_F(WindowKeys, AHiddenWindowStopsTheGamesClockAndSoundAndGoesOnWithoutAJump)
     for (size_t i = 0; i < fires.size(); ++i) EXPECT_NEAR(fires[i], 0.1 * static_cast<double>(i + 1), 1e-9) << i;
 }
 
+// With every renderer that a display gives, on SDL's dummy display and on X11 in a virtual display when there is
+// one, asked of SDL and, on X11, of the window's own hints: the OpenGL renderers make the window anew, which
+// loses a minimum size set before them.
 TEST_F(WindowKeys, TheWindowKeepsItsMinimumSizeWithEveryRenderer) {
-    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
-    ASSERT_EQ(SDL_Init(0), 0);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    XDisplay x("640x480x24", false);
+    std::vector<std::pair<std::string, std::string>> displays{{"dummy", ""}};
+    if (x.started()) displays.emplace_back("x11", x.display());
     Options o;
     o.scale = 1;
     ScriptRecorder recorder;
-    int opened = 0;
-    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
-        SDL_RendererInfo info{};
-        SDL_GetRenderDriverInfo(i, &info);
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, info.name);
-        WindowDriver driver(o, hooks_, recorder);
-        if (!driver.open()) continue;
-        SDL_RendererInfo made{};
-        SDL_GetRendererInfo(SDL_GetRenderer(driver.sdlWindow()), &made);
-        // A renderer the display cannot give falls back on the software one, which is tried on its own.
-        if (std::string(made.name) != info.name) continue;
-        ++opened;
-        int w = 0, h = 0;
-        SDL_GetWindowMinimumSize(driver.sdlWindow(), &w, &h);
-        EXPECT_EQ(w, 240) << info.name;
-        EXPECT_EQ(h, 160) << info.name;
+    std::vector<std::string> tried;
+    for (const auto& [video, display] : displays) {
+        ScopedEnv videoEnv("SDL_VIDEODRIVER", video.c_str());
+        ScopedEnv displayEnv("DISPLAY", display.c_str());
+        ASSERT_EQ(SDL_Init(0), 0);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << video << ": " << SDL_GetError();
+        for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+            SDL_RendererInfo info{};
+            SDL_GetRenderDriverInfo(i, &info);
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, info.name);
+            WindowDriver driver(o, hooks_, recorder);
+            if (!driver.open()) continue;
+            SDL_RendererInfo made{};
+            SDL_GetRendererInfo(SDL_GetRenderer(driver.sdlWindow()), &made);
+            // A renderer the display cannot give falls back on the software one, which is tried on its own.
+            if (std::string(made.name) != info.name) continue;
+            tried.push_back(video + "/" + info.name);
+            int w = 0, h = 0;
+            SDL_GetWindowMinimumSize(driver.sdlWindow(), &w, &h);
+            EXPECT_EQ(w, 240) << tried.back();
+            EXPECT_EQ(h, 160) << tried.back();
+            // SDL keeps its own note of the size through a window made anew; the window manager reads the
+            // window's hints, which the new window has only if the size was set after the renderer.
+            if (video == "x11") {
+                // The display holds this one window.
+                std::string hints;
+                const std::string command = "DISPLAY=" + display +
+                                            " sh -c 'xprop -id $(xdotool search --name \"^Kestrin$\" | head -1) "
+                                            "WM_NORMAL_HINTS' 2>&1";
+                if (std::FILE* p = ::popen(command.c_str(), "r")) {
+                    char buf[256];
+                    while (std::fgets(buf, sizeof buf, p)) hints += buf;
+                    ::pclose(p);
+                }
+                EXPECT_NE(hints.find("minimum size: 240 by 160"), std::string::npos) << tried.back() << ": " << hints;
+            }
+        }
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+        SDL_Quit();
     }
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
-    SDL_Quit();
-    EXPECT_GE(opened, 1);
+    EXPECT_FALSE(tried.empty());
+    if (x.started()) {
+        EXPECT_NE(std::find(tried.begin(), tried.end(), "x11/opengl"), tried.end()) << "X11 gives OpenGL";
+    }
 }
 
 TEST_F(WindowKeys, TheWindowIsKeptBetweenRunsUnlessTheCommandLineSaysOtherwise) {
