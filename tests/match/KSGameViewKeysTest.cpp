@@ -5,7 +5,7 @@
 #include <numbers>
 #include <optional>
 
-#include "MatchFixture.h"
+#include "tests/support/MatchFixture.h"
 
 using platform::Point;
 

@@ -8,7 +8,7 @@
 
 #include "platform/Pixmap.h"
 #include "platform/internal/Screenshot.h"
-#include "tests/platform/DriverFixture.h"
+#include "tests/support/DriverFixture.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

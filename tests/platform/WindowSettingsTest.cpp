@@ -12,7 +12,7 @@
 
 #include "platform/Log.h"
 #include "platform/internal/WindowSettings.h"
-#include "tests/platform/DriverFixture.h"
+#include "tests/support/DriverFixture.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 // button, and in a match the options button, the banner and the drag's start; a match gone home takes no keys.
 
 #include "shell/KeyTargets.h"
-#include "tests/shell/ShellHarness.h"
+#include "tests/support/LaunchedGame.h"
 
 using platform::Point;
 using namespace shelltest;

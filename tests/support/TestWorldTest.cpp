@@ -11,6 +11,7 @@
 #include "flight/KSArrow.h"
 #include "match/KSGameView.h"
 #include "overlay/KSOptionsScreen.h"
+#include "platform/Audio.h"
 #include "platform/Bundle.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
@@ -63,6 +64,8 @@ TEST(TestWorld, EachChangeIsNamedAsLeftOverAndResetPutsItBack) {
          "options screen is alive"},
         {"a launched game", [] { return KestrinAppDelegate::shared().launch(); }, "the application has a window"},
         {"the sound table", [] { KSSoundManager::init(); return nullptr; }, "the sound table is loaded"},
+        {"the sound muted", [] { platform::Audio::setMuted(true); return nullptr; }, "muted at the output"},
+        {"the sound paused", [] { platform::Audio::setPaused(true); return nullptr; }, "the sound is paused"},
         {"the resource folder", [] { platform::Bundle::setResourceDirectory("/tmp"); return nullptr; },
          "the resource folder is /tmp"},
     };

@@ -1,5 +1,5 @@
-// The window driver's keys, its clock while hidden, its minimum size and window.ini, on SDL's dummy video
-// driver: keys pushed through SDL's queue become the touches and commands the game sees.
+// The window driver as a desktop game: its keys, its clock while hidden, its minimum size and window.ini, on
+// SDL's dummy video driver: keys pushed through SDL's queue become the touches and commands the game sees.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -18,7 +18,7 @@
 #include "platform/internal/ScriptRecorder.h"
 #include "platform/internal/WindowDriver.h"
 #include "platform/internal/WindowSettings.h"
-#include "tests/platform/DriverFixture.h"
+#include "tests/support/DriverFixture.h"
 #include "tests/support/XDisplay.h"
 
 using namespace platform;
