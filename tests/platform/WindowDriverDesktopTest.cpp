@@ -48,7 +48,7 @@ std::string readText(const std::string& path) {
     return text.str();
 }
 
-class WindowKeys : public Driver {
+class DesktopWindow : public Driver {
 protected:
     void SetUp() override {
         Driver::SetUp();
@@ -64,7 +64,7 @@ protected:
     int aimAsked_ = 0;
 };
 
-TEST_F(WindowKeys, KeysDriveTheTouchPathAndARecordingOfThemReplaysTheSameTouches) {
+TEST_F(DesktopWindow, KeysDriveTheTouchPathAndARecordingOfThemReplaysTheSameTouches) {
     ScopedEnv video("SDL_VIDEODRIVER", "dummy");
     auto launch = hooks_.launch;
     hooks_.launch = [launch] {
@@ -131,7 +131,7 @@ TEST_F(WindowKeys, KeysDriveTheTouchPathAndARecordingOfThemReplaysTheSameTouches
     }
 }
 
-TEST_F(WindowKeys, KeysDoNothingWhereTheGameHasNoPlaceForThemAndLeaveTheMousesDragAlone) {
+TEST_F(DesktopWindow, KeysDoNothingWhereTheGameHasNoPlaceForThemAndLeaveTheMousesDragAlone) {
     ScopedEnv video("SDL_VIDEODRIVER", "dummy");
     hooks_.keys.aimStart = [] { return std::optional<KeyAimStart>(); };
     hooks_.keys.backTap = [] { return std::optional<Point>(); };
@@ -162,7 +162,7 @@ TEST_F(WindowKeys, KeysDoNothingWhereTheGameHasNoPlaceForThemAndLeaveTheMousesDr
     EXPECT_EQ(touches_->entries[1].at, (Point{10, 20}));
 }
 
-TEST_F(WindowKeys, MMutesAndUnmutesOnceAPress) {
+TEST_F(DesktopWindow, MMutesAndUnmutesOnceAPress) {
     ScopedEnv video("SDL_VIDEODRIVER", "dummy");
     auto launch = hooks_.launch;
     hooks_.launch = [launch] {
@@ -183,7 +183,7 @@ TEST_F(WindowKeys, MMutesAndUnmutesOnceAPress) {
     EXPECT_EQ(said, (std::vector<std::string>{"sound muted", "sound unmuted"}));
 }
 
-TEST_F(WindowKeys, F12SavesTheWindowsPixelsInThePicturesFolder) {
+TEST_F(DesktopWindow, F12SavesTheWindowsPixelsInThePicturesFolder) {
     ScopedEnv video("SDL_VIDEODRIVER", "dummy");
     const fs::path pictures = dir_ / "Pictures";
     fs::create_directories(pictures);
@@ -225,7 +225,7 @@ TEST_F(WindowKeys, F12SavesTheWindowsPixelsInThePicturesFolder) {
 // The driver on a clock the test holds: each reading is a twentieth of a second later, so that the next tenth's
 // timer is always due and the loop never waits for real time, and a thousand seconds pass while the window is
 // hidden, as when a game is minimised.
-TEST_F(WindowKeys, AHiddenWindowStopsTheGamesClockAndSoundAndGoesOnWithoutAJump) {
+TEST_F(DesktopWindow, AHiddenWindowStopsTheGamesClockAndSoundAndGoesOnWithoutAJump) {
     ScopedEnv video("SDL_VIDEODRIVER", "dummy");
     ASSERT_EQ(SDL_Init(0), 0);
     Options o;
@@ -281,7 +281,7 @@ TEST_F(WindowKeys, AHiddenWindowStopsTheGamesClockAndSoundAndGoesOnWithoutAJump)
 // With every renderer that a display gives, on SDL's dummy display and on X11 in a virtual display when there is
 // one, asked of SDL and, on X11, of the window's own hints: the OpenGL renderers make the window anew, which
 // loses a minimum size set before them.
-TEST_F(WindowKeys, TheWindowKeepsItsMinimumSizeWithEveryRenderer) {
+TEST_F(DesktopWindow, TheWindowKeepsItsMinimumSizeWithEveryRenderer) {
     XDisplay x("640x480x24", false);
     std::vector<std::pair<std::string, std::string>> displays{{"dummy", ""}};
     if (x.started()) displays.emplace_back("x11", x.display());
@@ -334,7 +334,7 @@ TEST_F(WindowKeys, TheWindowKeepsItsMinimumSizeWithEveryRenderer) {
     }
 }
 
-TEST_F(WindowKeys, TheWindowIsKeptBetweenRunsUnlessTheCommandLineSaysOtherwise) {
+TEST_F(DesktopWindow, TheWindowIsKeptBetweenRunsUnlessTheCommandLineSaysOtherwise) {
     ScopedEnv video("SDL_VIDEODRIVER", "dummy");
     const std::string ini = windowSettingsPath();
     auto launch = hooks_.launch;
