@@ -45,7 +45,8 @@ std::optional<platform::KeyAimStart> KSGameView::keyAimStart() const {
     // The same gate a touch meets: keys aim only when a finger could.
     if (KSArrow::flyCount() != 0 || gameOver_ || opponentsMove_ || paused_ || options_) return std::nullopt;
     auto shooter = KSPlayer::currentPlayer();
-    if (!shooter) return std::nullopt;
+    // Against the computer its figure is never the keys' to aim, not even before it starts its move.
+    if (!shooter || (againstComp_ && shooter->playerId() != 0)) return std::nullopt;
     // The aim the figure holds now (a drag let go without a shot leaves it), else the one it loosed last, so
     // that a player on the keys corrects the last shot rather than starting again.
     platform::KeyAimStart aim;

@@ -57,7 +57,12 @@ TEST_F(KeysTest, TheKeysAimOnlyWhereAFingerCould) {
 TEST_F(KeysTest, TheComputersTurnTakesNoKeys) {
     startMatch(Mode::Computer);
     shoot({300, 150}, {250, 200});
-    flyOutAndSettle();
+    flyOut();
+    // Down, and the computer has not started its move yet: its figure is not the keys' either.
+    ASSERT_EQ(KSArrow::flyCount(), 0);
+    ASSERT_FALSE(match->isOpponentsMove());
+    EXPECT_FALSE(match->keyAimStart());
+    advance(1.5);
     ASSERT_TRUE(match->isOpponentsMove());
     EXPECT_FALSE(match->keyAimStart());
 }
