@@ -9,7 +9,8 @@ namespace platform {
 Point KeyAim::point() const {
     const double r = degrees_ * std::numbers::pi / 180.0;
     // Screen y grows downwards: a shot upwards is drawn by pulling the string down.
-    return Point(static_cast<float>(start_.x - power_ * std::cos(r)), static_cast<float>(start_.y + power_ * std::sin(r)));
+    return Point(static_cast<float>(start_.x - power_ * std::cos(r)),
+                 static_cast<float>(start_.y + power_ * std::sin(r)));
 }
 
 std::vector<TouchAction> KeyAim::step(const KeyStep& step, const std::optional<KeyAimStart>& start) {

@@ -60,7 +60,8 @@ std::string saveScreenshot(const Pixmap& pixels, const std::string& folder, std:
     const std::string stem = name.substr(0, name.size() - 4);
     fs::path path = fs::path(folder) / name;
     std::error_code ec;
-    for (int n = 2; fs::exists(path, ec) && n < 1000; ++n) path = fs::path(folder) / (stem + "-" + std::to_string(n) + ".png");
+    for (int n = 2; fs::exists(path, ec) && n < 1000; ++n)
+        path = fs::path(folder) / (stem + "-" + std::to_string(n) + ".png");
     if (!pixels.savePNG(path.string())) {
         log("screenshot: cannot write %@", path.string());
         return "";

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/Audio.h"
 #include "platform/Bundle.h"
@@ -130,7 +130,7 @@ int WindowDriver::run(Window& root, const Script& script) {
             catchUp(*options_.quitAfter);
             return finish();
         }
-        // A script in a window plays on real time, as it would have been recorded.
+        // A script in a window plays on the game's time, as it would have been recorded.
         while (nextEvent < script.events.size() && script.events[nextEvent].time <= now) {
             const ScriptEvent& ev = script.events[nextEvent++];
             catchUp(ev.time);
@@ -163,8 +163,9 @@ int WindowDriver::run(Window& root, const Script& script) {
         // With vsync the present paces the frames; the short floor only guards against a present that does
         // not wait.
         if ((framePending || animation::anyRunning()) && !stopped) wake = std::min(wake, lastFrame + frameInterval);
-        if (nextEvent < script.events.size()) wake = std::min(wake, script.events[nextEvent].time);
-        if (options_.quitAfter) wake = std::min(wake, *options_.quitAfter);
+        // While the game stands still nothing of it comes due: only an event wakes the loop.
+        if (nextEvent < script.events.size() && !stopped) wake = std::min(wake, script.events[nextEvent].time);
+        if (options_.quitAfter && !stopped) wake = std::min(wake, *options_.quitAfter);
         double waitMs = (wake - seconds()) * 1000.0;
         SDL_Event e;
         bool got;
@@ -443,7 +444,9 @@ WindowDriver::Outcome WindowDriver::key(Window& root, const KeyStep& step, doubl
             Audio::setMuted(!Audio::isMuted());
             log(Audio::isMuted() ? "sound muted" : "sound unmuted");
             return Outcome::None;
-        case KeyCommand::Screenshot: saveScreenshot(readPixels(root), picturesFolder(), std::time(nullptr)); return Outcome::None;
+        case KeyCommand::Screenshot:
+            saveScreenshot(readPixels(root), picturesFolder(), std::time(nullptr));
+            return Outcome::None;
         case KeyCommand::Back:
             // Esc first lets go of a drawn string without shooting, then taps the button it stands for.
             if (pointerHolds) return Outcome::None;
