@@ -635,6 +635,15 @@ bool SceneRenderer::copyQuad(const AffineTransform& m, const Rect& r, SDL_Textur
                                         texels.height);
             src = {kBorder + tx0, kBorder + ty0, tx1 - tx0, ty1 - ty0};
             to = {dst.x + tx0 * sx, dst.y + ty0 * sy, (tx1 - tx0) * sx, (ty1 - ty0) * sy};
+            // SDL's software renderer truncates the destination's place and size to whole pixels, which at a
+            // scale that is not whole can stop the copy one pixel short of the area's far edge: at a tile's edge
+            // that leaves a line of the screen's colour through the picture. Such a copy is stretched to reach it.
+            auto reach = [](float& from, float& size, float edge) {
+                const float covered = std::trunc(from) + std::trunc(size);
+                if (covered < std::ceil(edge)) size = std::ceil(edge) - std::trunc(from);
+            };
+            reach(to.x, to.w, std::min(dst.x + dst.w, vx1));
+            reach(to.y, to.h, std::min(dst.y + dst.h, vy1));
         }
         SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureColorMod(texture, color.r, color.g, color.b);

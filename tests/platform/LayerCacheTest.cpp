@@ -197,3 +197,32 @@ TEST_P(LayerCacheTest, AFillHiddenUnderOpaqueTilesIsNotDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, LayerCacheTest, ::testing::Values(1, 3));
+
+// In a window of any size the screen's scale is seldom whole, and a stretched picture's tiles must still meet:
+// no pixel of the screen's own colour may show through the sky anywhere inside it, at any tile's edge.
+TEST(LayerCacheSeams, AStretchedPictureLeavesNoGapBetweenTilesAtFractionalScales) {
+    testworld::reset();
+    for (float scale : {1.6875f, 2.1f, 1.37f, 2.9375f}) {
+        const int pictureScale = int(std::ceil(scale));
+        Field field(pictureScale);
+        field.root->setBackgroundColor(Color(1, 0, 1, 1));
+        field.sprite->setHidden(true);
+        const int w = int(std::ceil(480 * scale)), h = int(std::ceil(320 * scale));
+        Target fast(w, h, SDL_PIXELFORMAT_RGB888);
+        fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+        const SDL_Rect viewport{0, 0, w, h};
+        for (float cx : {0.f, -37.3f, -211.6f}) {
+            field.camera(cx, 0);
+            fast.scene->drawIncremental(*field.root, scale, 0, 0, viewport, true);
+            SDL_RenderFlush(fast.renderer);
+            // The sky covers the world from y -30 to 220.5 and far to both sides; the ground from 200.25 down.
+            int gaps = 0, firstX = -1, firstY = -1;
+            for (int y = 2; y < int(270 * scale); ++y)
+                for (int x = 0; x < w; ++x)
+                    if (fast.rgb(x, y) == 0xff00ffu && ++gaps == 1) firstX = x, firstY = y;
+            EXPECT_EQ(gaps, 0) << "scale " << scale << ", camera " << cx << ": first gap at " << firstX << ", "
+                               << firstY;
+        }
+    }
+    testworld::reset();
+}
