@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -20,9 +22,52 @@ namespace {
 
 int gPreferredScale = 1;
 
-std::map<std::string, std::shared_ptr<Image>>& cache() {
-    static std::map<std::string, std::shared_ptr<Image>> images;
+// Weak, so that the pictures of a screen that is gone go with it; named() reads them again if it comes back.
+std::map<std::string, std::weak_ptr<Image>>& cache() {
+    static std::map<std::string, std::weak_ptr<Image>> images;
     return images;
+}
+
+uint32_t bigEndian(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The pixel size of a PNG or JPEG file from its header, without decoding it; false for any other file, or one
+// whose header is cut short, which is then decoded to learn its size.
+bool headerSize(const std::string& file, int& width, int& height) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    unsigned char head[32];
+    size_t got = std::fread(head, 1, sizeof head, f);
+    bool found = false;
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (got >= 24 && std::memcmp(head, png, 8) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0) {
+        width = static_cast<int>(bigEndian(head + 16, 4));
+        height = static_cast<int>(bigEndian(head + 20, 4));
+        found = true;
+    } else if (got >= 4 && head[0] == 0xff && head[1] == 0xd8) {
+        // A JPEG's size is in its first start-of-frame segment; the segments before it are skipped by length.
+        long at = 2;
+        unsigned char seg[9];
+        while (std::fseek(f, at, SEEK_SET) == 0 && std::fread(seg, 1, 4, f) == 4 && seg[0] == 0xff) {
+            const int marker = seg[1];
+            const long length = static_cast<long>(bigEndian(seg + 2, 2));
+            const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+            if (frame) {
+                if (std::fread(seg + 4, 1, 5, f) != 5) break;
+                height = static_cast<int>(bigEndian(seg + 5, 2));
+                width = static_cast<int>(bigEndian(seg + 7, 2));
+                found = true;
+                break;
+            }
+            if (marker == 0xd9 || marker == 0xda || length < 2) break;
+            at += 2 + length;
+        }
+    }
+    std::fclose(f);
+    return found && width > 0 && height > 0;
 }
 
 bool isFile(const std::string& path) {
@@ -81,7 +126,10 @@ std::vector<int> searchOrder(int wanted) {
 
 std::shared_ptr<Image> Image::named(const std::string& path) {
     auto& images = cache();
-    if (auto it = images.find(path); it != images.end()) return it->second;
+    if (auto it = images.find(path); it != images.end()) {
+        if (auto image = it->second.lock()) return image;
+        images.erase(it);
+    }
 
     std::optional<std::string> full = Bundle::resolve(path);
     if (!full) {
@@ -93,11 +141,20 @@ std::shared_ptr<Image> Image::named(const std::string& path) {
     if (std::filesystem::path(path).extension().empty()) base += ".png";
 
     for (int s : searchOrder(gPreferredScale)) {
+        const std::string file = scaledName(base, s);
+        if (!isFile(file)) continue;
         int w = 0, h = 0;
-        SDL_Surface* prepared = decode(scaledName(base, s), w, h);
-        if (!prepared) continue;
+        // Only the header is read now; a file of another kind is decoded at once to learn its size.
+        SDL_Surface* prepared = nullptr;
+        if (!headerSize(file, w, h)) {
+            prepared = decode(file, w, h);
+            if (!prepared) continue;
+        }
         auto image = std::make_shared<Image>(path, prepared, w, h, s);
         image->file_ = base;
+        Variant& v = image->variants_[static_cast<size_t>(s)];
+        v.tried = prepared != nullptr;
+        v.decodable = true;
         images[path] = image;
         return image;
     }
@@ -109,24 +166,53 @@ bool Image::loadVariant(int fileScale) const {
     Variant& v = variants_[static_cast<size_t>(fileScale)];
     if (!v.tried) {
         v.tried = true;
-        if (!file_.empty()) v.surface = decode(scaledName(file_, fileScale), v.width, v.height);
+        if (!file_.empty()) {
+            int w = 0, h = 0;
+            v.surface = decode(scaledName(file_, fileScale), w, h);
+            if (v.surface) v.width = w, v.height = h;
+            v.decodable = v.surface != nullptr;
+        }
     }
     return v.surface != nullptr;
 }
 
-Image::Pixels Image::pixelsForScale(int scale) const {
+void Image::releasePixels() const {
+    if (file_.empty()) return;
+    for (Variant& v : variants_)
+        if (v.surface && v.decodable) {
+            SDL_FreeSurface(v.surface);
+            v.surface = nullptr;
+            v.tried = false;
+        }
+}
+
+bool Image::hasPixels() const {
+    return std::any_of(variants_.begin(), variants_.end(), [](const Variant& v) { return v.surface != nullptr; });
+}
+
+int Image::fileScaleFor(int scale) const {
     scale = std::clamp(scale, 1, 3);
     int& chosen = chosen_[static_cast<size_t>(scale)];
     if (chosen == 0) {
+        // Chosen by which files exist, so that choosing decodes nothing.
         chosen = scale_;
-        for (int s : searchOrder(scale))
-            if (loadVariant(s)) {
-                chosen = s;
-                break;
-            }
+        if (!file_.empty())
+            for (int s : searchOrder(scale))
+                if (s == scale_ || isFile(scaledName(file_, s))) {
+                    chosen = s;
+                    break;
+                }
     }
+    return chosen;
+}
+
+Image::Pixels Image::pixelsForScale(int scale) const {
+    const int chosen = fileScaleFor(scale);
+    loadVariant(chosen);
     const Variant& v = variants_[static_cast<size_t>(chosen)];
-    return {v.surface, v.width, v.height, chosen};
+    const int w = v.surface || v.width ? v.width : pixelWidth_ * chosen / scale_;
+    const int h = v.surface || v.height ? v.height : pixelHeight_ * chosen / scale_;
+    return {v.surface, w, h, chosen};
 }
 
 void Image::setPreferredScale(int scale) {

@@ -10,16 +10,18 @@ struct SDL_Surface;
 
 namespace platform {
 
-// A picture from the resource folder. Decoded once and cached by path; the @2x or @3x file is taken when the
-// display scale asks for it and exists. Its size in points is its pixel size divided by its scale, fixed by the
-// file chosen at load; the renderer may draw it from a sharper or smaller sibling file (pixelsForScale) when the
-// window's scale changes later, without the size changing.
+// A picture from the resource folder, shared by path while anything holds it; the @2x or @3x file is taken when
+// the display scale asks for it and exists. Its size in points is its pixel size divided by its scale, fixed by
+// the file chosen at load and read from the file's header: the pixels are decoded only when something draws
+// them (pixelsForScale), so a headless game, or a screen not shown yet, decodes nothing. The renderer may draw it
+// from a sharper or smaller sibling file when the window's scale changes later, without the size changing.
 class Image {
 public:
     // Null (and one log line naming the path) when the picture cannot be found or decoded.
     static std::shared_ptr<Image> named(const std::string& path);
 
-    // The scale whose pictures are preferred (1, 2 or 3); changing it empties the cache.
+    // The scale whose pictures are preferred (1, 2 or 3); changing it empties the cache. A picture nothing holds
+    // any more leaves the cache by itself.
     static void setPreferredScale(int scale);
     static void clearCache();
 
@@ -32,7 +34,7 @@ public:
 
     // The pixels to draw on an output of `scale` pixels per point (1, 2 or 3): the sharpest file of this picture
     // not above that scale, else the nearest sharper one, else the file it was loaded from. A file is decoded on
-    // first use and kept with the picture.
+    // first use and kept with the picture until releasePixels().
     struct Pixels {
         SDL_Surface* surface = nullptr;  // bordered as the renderer needs (platform/internal/PicturePreparation.h)
         int width = 0;   // pixels, without the renderer's border
@@ -40,6 +42,13 @@ public:
         int scale = 1;   // the file's own scale
     };
     Pixels pixelsForScale(int scale) const;
+    // Which file pixelsForScale(scale) draws from, without decoding it.
+    int fileScaleFor(int scale) const;
+    // Lets go of the decoded pixels of files that can be decoded again (not those of a picture made in memory):
+    // a renderer that has made its texture from them keeps the picture once, in the texture.
+    void releasePixels() const;
+    // Whether any file of the picture is decoded now, for tests.
+    bool hasPixels() const;
 
     // A picture made in memory (tests and benchmarks): it takes over a surface already prepared for the
     // renderer, or none for a picture that only has a size.
@@ -52,6 +61,7 @@ private:
         int width = 0;
         int height = 0;
         bool tried = false;
+        bool decodable = false;  // decoded from its file, so its pixels may be let go and decoded again
     };
     bool loadVariant(int fileScale) const;
 

@@ -89,6 +89,8 @@ void SceneRenderer::setLayerCaching(bool on, Uint32 format) {
     layers_.clear();
 }
 
+void SceneRenderer::setReleasesPictures(bool on) { releasePictures_ = on; }
+
 void SceneRenderer::setTileSize(int width, int height) {
     tileW_ = std::max(8, width);
     tileH_ = std::max(8, height);
@@ -306,6 +308,21 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
                        Texels{tileW_, band.height, band.opaque}, band.serial);
             }
         }
+    // A camera that travels leaves tiles behind faster than the sweep lets them go; beyond two screens' worth
+    // the ones shown longest ago are dropped, so that the kept world costs about what the window's own pixels do.
+    const size_t budget = 2 * static_cast<size_t>(c1 - c0 + 2) * static_cast<size_t>(r1 - r0 + 2);
+    if (layer.tiles.size() > budget) {
+        std::vector<std::pair<unsigned long long, uint64_t>> byAge;
+        byAge.reserve(layer.tiles.size());
+        for (const auto& [index, tile] : layer.tiles)
+            if (tile.lastUsed != frame_) byAge.emplace_back(tile.lastUsed, index);
+        std::sort(byAge.begin(), byAge.end());
+        for (size_t k = 0; k < byAge.size() && layer.tiles.size() > budget; ++k) {
+            auto it = layer.tiles.find(byAge[k].second);
+            dropTile(it->second);
+            layer.tiles.erase(it);
+        }
+    }
 }
 
 SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, int column, int row) {
@@ -702,15 +719,16 @@ bool SceneRenderer::geometryQuad(const AffineTransform& m, const Rect& r, SDL_Te
 const SceneRenderer::ImageEntry& SceneRenderer::textureFor(const std::shared_ptr<Image>& image) {
     // The picture's file for this output: after the window grows, the same image view is drawn from its sharper
     // file without the game loading anything again.
-    const Image::Pixels pixels = image->pixelsForScale(pictureScale_);
+    const int fileScale = image->fileScaleFor(pictureScale_);
     auto it = images_.find(image.get());
     if (it != images_.end()) {
-        if (it->second.image.lock() == image && it->second.fileScale == pixels.scale) return it->second;
+        if (it->second.image.lock() == image && it->second.fileScale == fileScale) return it->second;
         // Another picture now lives at that address (the old texture belonged to a picture that is gone), or the
         // output now wants another of this picture's files.
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         images_.erase(it);
     }
+    const Image::Pixels pixels = image->pixelsForScale(pictureScale_);
     ImageEntry entry{image, nullptr, false, pixels.scale, pixels.width, pixels.height, ++textures_};
     if (SDL_Surface* surface = pixels.surface) {
         entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -728,6 +746,9 @@ const SceneRenderer::ImageEntry& SceneRenderer::textureFor(const std::shared_ptr
                 }
         }
         SDL_UnlockSurface(surface);
+        // The texture holds the picture now; the decoded file is let go, and decoded again only if another
+        // renderer (a screenshot) or another scale needs it.
+        if (releasePictures_ && entry.texture) image->releasePixels();
     }
     return images_[image.get()] = entry;
 }

@@ -58,6 +58,9 @@ public:
     // target's own pixel format, and quads hidden under opaque ones are not drawn. Off, every frame draws every
     // view from its pictures, as offscreen pictures and screenshots do.
     void setLayerCaching(bool on, Uint32 format = SDL_PIXELFORMAT_ARGB8888);
+    // Whether a picture's decoded pixels are let go once its texture is made (the window's renderer), so that
+    // each picture is kept once.
+    void setReleasesPictures(bool on);
     // Tiles are this many pixels wide and high.
     void setTileSize(int width, int height);
     // Tiles kept, and tiles built by the last frame, for tests and benchmarks.
@@ -191,6 +194,7 @@ private:
     int drawn_ = 0;
     int skipped_ = 0;
     bool cacheLayers_ = false;
+    bool releasePictures_ = false;
     bool inLayer_ = false;  // collecting a layer's own quads
     Uint32 tileFormat_ = SDL_PIXELFORMAT_ARGB8888;
     int tileW_ = 256, tileH_ = 128;

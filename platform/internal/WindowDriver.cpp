@@ -186,6 +186,7 @@ int WindowDriver::run(Window& root, const Script& script) {
 
 void WindowDriver::makeScene() {
     scene_ = std::make_unique<render::SceneRenderer>(renderer_);
+    scene_->setReleasesPictures(true);
     // Drawing into the window's own pixels, the renderer keeps the still parts of the world in their format.
     if (software_) scene_->setLayerCaching(true, SDL_GetWindowPixelFormat(window_));
 }

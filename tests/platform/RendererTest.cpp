@@ -325,6 +325,102 @@ TEST_F(RendererTest, OneRendererFollowsItsOutputFromScaleToScale) {
     SDL_FreeSurface(target);
 }
 
+TEST_F(RendererTest, APictureTakesItsSizeFromTheFileHeaderAndIsDecodedOnlyWhenDrawn) {
+    // Both kinds of file the game ships, at odd sizes so that a width read as the height shows.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 37, 21, 24, SDL_PIXELFORMAT_RGB24);
+    ASSERT_NE(s, nullptr);
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 255, 0, 0));
+    ASSERT_EQ(IMG_SaveJPG(s, file("photo.jpg").c_str(), 95), 0) << IMG_GetError();
+    SDL_FreeSurface(s);
+    writePNG(file("flat.png"), 29, 13, [](int, int) { return kRed; });
+    const struct {
+        const char* name;
+        int w, h;
+    } files[] = {{"photo.jpg", 37, 21}, {"flat.png", 29, 13}};
+    for (const auto& f : files) {
+        const char* name = f.name;
+        auto v = ImageView::create(std::string(name));
+        ASSERT_NE(v->image(), nullptr) << name;
+        EXPECT_FALSE(v->image()->hasPixels()) << name << ": nothing decoded before it is drawn";
+        const int w = v->image()->pixelWidth(), h = v->image()->pixelHeight();
+        EXPECT_EQ(w, f.w) << name;
+        EXPECT_EQ(h, f.h) << name;
+        root_->addSubview(v);
+        Pixmap p = renderOffscreen(*root_, 1);
+        const uint32_t c = p.at(w / 2, h / 2);
+        EXPECT_GT(c >> 24 & 0xff, 0xf0u) << name << ": drawn from its decoded pixels";
+        EXPECT_LT(c >> 16 & 0xff, 0x10u) << name;
+        EXPECT_EQ(p.at(w, h / 2), kBlack) << name << ": drawn at the size its header gave";
+        const Image::Pixels pixels = v->image()->pixelsForScale(1);
+        EXPECT_EQ(std::pair(pixels.width, pixels.height), std::pair(w, h)) << name << ": the header agrees with the file";
+        v->removeFromSuperview();
+    }
+}
+
+TEST_F(RendererTest, EveryShippedPictureHasTheSizeItsHeaderSays) {
+    // The header reader stands in for the decoder when the game lays a picture out, so they must agree on every
+    // picture the game ships, at each of its scales.
+    Bundle::setResourceDirectory(KESTRIN_SOURCE_DIR "/resources");
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(KESTRIN_SOURCE_DIR "/resources")) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".png" && ext != ".jpg") continue;
+        const std::string name = std::filesystem::relative(entry.path(), KESTRIN_SOURCE_DIR "/resources").string();
+        Image::clearCache();
+        auto image = Image::named(name);
+        ASSERT_NE(image, nullptr) << name;
+        const Image::Pixels pixels = image->pixelsForScale(image->scale());
+        ASSERT_NE(pixels.surface, nullptr) << name;
+        EXPECT_EQ(pixels.width, image->pixelWidth()) << name;
+        EXPECT_EQ(pixels.height, image->pixelHeight()) << name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "the resource folder was found";
+}
+
+TEST_F(RendererTest, TheWindowsRendererKeepsEachPictureOnceInItsTexture) {
+    writePNG(file("pic.png"), 6, 4, [](int, int) { return kRed; });
+    writePNG(file("pic@3x.png"), 18, 12, [](int, int) { return kBlue; });
+    auto v = ImageView::create(std::string("pic.png"));
+    v->setFrame(Rect(10, 10, 6, 4));
+    root_->addSubview(v);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1440, 960, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(sdl, nullptr);
+    auto at = [target](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(target->pixels) + y * target->pitch)[x];
+    };
+    {
+        render::SceneRenderer scene(sdl);
+        scene.setReleasesPictures(true);
+        // Each scale's file is decoded again when the output comes to need it, and let go once it is a texture.
+        const std::pair<float, uint32_t> frames[] = {{1, kRed}, {1, kRed}, {3, kBlue}, {1, kRed}};
+        for (auto [scale, colour] : frames) {
+            scene.draw(*root_, scale, 0, 0, SDL_Rect{0, 0, 1440, 960});
+            SDL_RenderFlush(sdl);
+            EXPECT_EQ(at(static_cast<int>(12 * scale), static_cast<int>(12 * scale)), colour) << "scale " << scale;
+            EXPECT_FALSE(v->image()->hasPixels()) << "scale " << scale;
+        }
+    }
+    // An offscreen picture of the same view decodes the file again for itself.
+    EXPECT_EQ(renderOffscreen(*root_, 1).at(12, 12), kRed);
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(target);
+}
+
+TEST_F(RendererTest, APictureNothingHoldsAnyMoreLeavesTheCache) {
+    writePNG(file("pic.png"), 6, 4, [](int, int) { return kRed; });
+    auto image = Image::named("pic.png");
+    ASSERT_NE(image, nullptr);
+    std::weak_ptr<Image> kept = image;
+    EXPECT_EQ(Image::named("pic.png"), image) << "shared while it is held";
+    image.reset();
+    EXPECT_TRUE(kept.expired()) << "the cache does not keep a screen's pictures after the screen is gone";
+    auto again = Image::named("pic.png");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->size(), (Size{6, 4}));
+}
+
 TEST_F(RendererTest, AMissingOrForbiddenPictureIsNullWithOneLogLine) {
     for (const char* name : {"nothing.png", "../escape.png", "/etc/passwd"}) {
         log_.clear();
