@@ -135,7 +135,9 @@ int runApplication(const Options& options, const GameHooks& hooks) {
                 return 1;
             }
         }
-        Audio::init(options.mute || options.headless);
+        // A window shows its first frame before the sound device is probed; headless there is no device to wait for.
+        if (driver) Audio::deferInit(options.mute);
+        else Audio::init(true);
         Image::setPreferredScale(driver ? driver->pictureScale() : (options.scale > 0 ? options.scale : 1));
         RunLoop::main().reset(0);
 

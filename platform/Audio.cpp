@@ -4,8 +4,10 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "platform/AudioPlayer.h"
 #include "platform/Log.h"
 #include "platform/internal/Mixer.h"
 #include "platform/internal/QuietStderr.h"
@@ -22,6 +24,9 @@ bool gPaused = false;
 int gAllocated = 0;
 int gNextChannel = 0;
 std::vector<int> gFreeChannels;
+bool gDeferred = false;
+bool gDeferredMute = false;
+std::vector<std::weak_ptr<AudioPlayer>> gWaiting;
 
 bool openMixer() {
     QuietStderr quiet;
@@ -57,6 +62,10 @@ int takeChannel() {
 
 void releaseChannel(int channel) { gFreeChannels.push_back(channel); }
 
+bool isDeferred() { return gDeferred; }
+
+void addDeferred(const std::weak_ptr<AudioPlayer>& player) { gWaiting.push_back(player); }
+
 }  // namespace mixer
 
 namespace Audio {
@@ -81,7 +90,28 @@ void init(bool mute) {
     }
 }
 
+void deferInit(bool mute) {
+    if (gInitialised) return;
+    gInitialised = true;
+    gDeferred = true;
+    gDeferredMute = mute;
+    gSilent = true;
+}
+
+void startDeferred() {
+    if (!gDeferred) return;
+    gDeferred = false;
+    gInitialised = false;
+    init(gDeferredMute);
+    std::vector<std::weak_ptr<AudioPlayer>> waiting;
+    waiting.swap(gWaiting);
+    for (const auto& p : waiting)
+        if (auto player = p.lock()) player->decodeNow();
+}
+
 void shutdown() {
+    gDeferred = false;
+    gWaiting.clear();
     if (!gInitialised) return;
     if (gOpen) {
         Mix_HaltChannel(-1);

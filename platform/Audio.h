@@ -6,6 +6,13 @@ namespace platform {
 // dummy driver: players are still made and answer, silently, and one log line says there is no sound.
 namespace Audio {
 void init(bool mute);
+// The window's start: the device is probed and the sounds decoded only after the first frame is on screen
+// (startDeferred), since probing a device can take a tenth of a second. Until then players are made for
+// every readable file, keep their settings, and play nothing.
+void deferInit(bool mute);
+// Opens the device as init() would and decodes the sounds of the players made meanwhile; nothing when the
+// start was not deferred or has already happened.
+void startDeferred();
 void shutdown();
 bool isSilent();
 // Mutes every sound at the output (M), leaving each player's own volume as it is.

@@ -4,26 +4,65 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/RunLoop.h"
 #include "platform/internal/Mixer.h"
 
 namespace platform {
 
-std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::string& path) {
-    // Game code under test makes players without starting the program: it gets the silent path by itself.
-    if (!mixer::isInitialised()) Audio::init(true);
-    if (!mixer::isOpen()) return nullptr;
+namespace {
+
+Mix_Chunk* decode(const std::string& path, double& duration) {
     Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
     if (!chunk) return nullptr;
     int frequency = 0, channels = 0;
     Uint16 format = 0;
-    double duration = 0;
+    duration = 0;
     if (Mix_QuerySpec(&frequency, &format, &channels) && frequency > 0 && channels > 0) {
         double bytesPerFrame = static_cast<double>(SDL_AUDIO_BITSIZE(format) / 8 * channels);
         duration = chunk->alen / bytesPerFrame / frequency;
     }
+    return chunk;
+}
+
+// Whether the file starts as a sound file the game ships (AIFF, WAVE or Ogg) does.
+bool soundFileKind(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char head[12] = {};
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got < 12) return false;
+    return (std::memcmp(head, "FORM", 4) == 0 && (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0)) ||
+           (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) || std::memcmp(head, "OggS", 4) == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::string& path) {
+    // Game code under test makes players without starting the program: it gets the silent path by itself.
+    if (!mixer::isInitialised()) Audio::init(true);
+    if (mixer::isDeferred()) {
+        // The file must at least be one of the kinds the mixer reads; it is decoded when the device opens.
+        if (!soundFileKind(path)) return nullptr;
+        auto player = std::make_shared<AudioPlayer>(path, nullptr, 0);
+        player->waiting_ = true;
+        mixer::addDeferred(player);
+        return player;
+    }
+    if (!mixer::isOpen()) return nullptr;
+    double duration = 0;
+    Mix_Chunk* chunk = decode(path, duration);
+    if (!chunk) return nullptr;
     return std::make_shared<AudioPlayer>(path, chunk, duration);
+}
+
+void AudioPlayer::decodeNow() {
+    if (!waiting_) return;
+    waiting_ = false;
+    if (mixer::isOpen()) chunk_ = decode(path_, duration_);
 }
 
 AudioPlayer::AudioPlayer(std::string path, Mix_Chunk* chunk, double duration)
@@ -35,7 +74,7 @@ AudioPlayer::~AudioPlayer() {
     mixer::releaseChannel(channel_);
 }
 
-bool AudioPlayer::prepareToPlay() { return chunk_ != nullptr; }
+bool AudioPlayer::prepareToPlay() { return chunk_ != nullptr || waiting_; }
 
 bool AudioPlayer::play() {
     if (isPlaying()) return true;

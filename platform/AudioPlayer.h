@@ -12,7 +12,8 @@ namespace platform {
 // One sound on its own mixer channel.
 class AudioPlayer {
 public:
-    // Null when the file is missing or cannot be decoded.
+    // Null when the file is missing or cannot be decoded. While the device waits for the first frame
+    // (Audio::deferInit) only the file's kind is checked; it is decoded when the device opens.
     static std::shared_ptr<AudioPlayer> createWithContentsOfFile(const std::string& path);
     ~AudioPlayer();
 
@@ -31,6 +32,9 @@ public:
     int playCount() const { return playCount_; }
     float lastPlayVolume() const { return lastPlayVolume_; }
 
+    // Decodes the file of a player made while the device waited (Audio::deferInit); nothing for any other.
+    void decodeNow();
+
     // Takes over a decoded sound.
     AudioPlayer(std::string path, Mix_Chunk* chunk, double duration);
 
@@ -45,6 +49,7 @@ private:
     float lastPlayVolume_ = 0;
     bool playing_ = false;  // for the silent case, where no channel plays
     double startedAt_ = 0;
+    bool waiting_ = false;  // made while the device waited, decoded once it opens
 };
 
 }  // namespace platform

@@ -3,6 +3,12 @@
 // The state of the sound device that the players share with Audio: whether the mixer is open, and the mixer
 // channels, one for each player.
 
+#include <memory>
+
+namespace platform {
+class AudioPlayer;
+}
+
 namespace platform::mixer {
 
 bool isInitialised();
@@ -11,5 +17,8 @@ bool isOpen();
 // Players keep their channel for life; freed channels are handed out again before new ones are made.
 int takeChannel();
 void releaseChannel(int channel);
+// Whether the device waits for startDeferred; players made meanwhile are listed to be decoded then.
+bool isDeferred();
+void addDeferred(const std::weak_ptr<AudioPlayer>& player);
 
 }  // namespace platform::mixer

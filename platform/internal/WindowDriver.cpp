@@ -147,10 +147,16 @@ int WindowDriver::run(Window& root, const Script& script) {
         if (clock_.isStopped()) {
             framePending = false;
         } else if (redraw || lastFrame < 0 || now >= lastFrame + frameInterval - 0.001) {
+            const bool first = lastFrame < 0;
             draw(root, redraw);
             redraw = false;
             framePending = false;
             lastFrame = seconds();
+            if (first) {
+                reportFirstFrame();
+                // Only now is the sound device probed and the sounds decoded: nothing on the first frame needs them.
+                Audio::startDeferred();
+            }
         } else {
             framePending = true;
         }
@@ -182,6 +188,15 @@ int WindowDriver::run(Window& root, const Script& script) {
             got = SDL_PollEvent(&e);
         }
     }
+}
+
+// scripts/bench measures the time from starting the process to the first frame on screen: asked to by its
+// environment, the game says when that frame was presented, on the system's wall clock.
+void WindowDriver::reportFirstFrame() {
+    if (!std::getenv("KESTRIN_REPORT_FIRST_FRAME")) return;
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(stderr, "first frame presented at %lld ns\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()));
 }
 
 void WindowDriver::makeScene() {

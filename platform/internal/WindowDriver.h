@@ -61,6 +61,7 @@ private:
     // Whether the machine has a graphics device (a DRM node) that OpenGL could draw on.
     static bool graphicsDevicePresent();
     void makeScene();
+    void reportFirstFrame();
     void makeCanvas();
     void layout();
     void draw(Window& root, bool full);

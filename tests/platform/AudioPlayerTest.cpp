@@ -177,6 +177,38 @@ TEST_F(AudioTest, AMissingOrUndecodableFileGivesNoPlayer) {
     EXPECT_EQ(AudioPlayer::createWithContentsOfFile(path("junk.aiff")), nullptr);
 }
 
+TEST_F(AudioTest, PlayersMadeBeforeADeferredStartKeepTheirSettingsAndPlayOnceTheDeviceOpens) {
+    // The window shows its first frame before the device is probed: the game's players are made before that.
+    Audio::shutdown();
+    Audio::deferInit(true);
+    write("junk.aiff", {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'});
+    EXPECT_EQ(AudioPlayer::createWithContentsOfFile(path("junk.aiff")), nullptr) << "not a sound file at all";
+    EXPECT_EQ(AudioPlayer::createWithContentsOfFile(path("nothing.aiff")), nullptr);
+    auto loop = AudioPlayer::createWithContentsOfFile(path("tone.aiff"));
+    auto once = AudioPlayer::createWithContentsOfFile(path("tone.wav"));
+    ASSERT_NE(loop, nullptr);
+    ASSERT_NE(once, nullptr);
+    EXPECT_TRUE(log_.empty()) << "nothing is said about the device before it is probed";
+    loop->setNumberOfLoops(-1);
+    loop->setVolume(0.5f);
+    EXPECT_FALSE(once->play()) << "nothing plays before the device opens";
+    EXPECT_EQ(once->playCount(), 0);
+
+    Audio::startDeferred();
+    EXPECT_EQ(log_.size(), 1u);
+    EXPECT_NEAR(loop->duration(), 0.5, 0.01);
+    EXPECT_NEAR(once->duration(), 0.5, 0.01);
+    EXPECT_TRUE(loop->play());
+    EXPECT_EQ(loop->lastPlayVolume(), 0.5f);
+    RunLoop::main().advanceTo(10);
+    EXPECT_TRUE(loop->isPlaying()) << "its loops were kept";
+    EXPECT_TRUE(once->play());
+    Audio::startDeferred();  // a second call changes nothing
+    EXPECT_EQ(log_.size(), 1u);
+    loop->stop();
+    once->stop();
+}
+
 TEST_F(AudioTest, PlayersBeyondTheFirstSixteenChannelsStillPlay) {
     std::vector<std::shared_ptr<AudioPlayer>> players;
     for (int i = 0; i < 40; ++i) {
