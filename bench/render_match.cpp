@@ -53,6 +53,8 @@ struct Flight : bench::TwoPlayerMatch {
                 arrow->setTransform(
                     platform::AffineTransform::makeRotation(pointsRight ? tilt(rng) : 3.1415927f - tilt(rng)));
                 game->arrows_->addSubview(arrow);
+                // As an arrow that came down in the match does once its turn has glided.
+                arrow->settle();
             }
         }
         window->sendTouchBegan({240, 150});

@@ -24,6 +24,7 @@ constexpr double kGravity = 2.8248500000000005;
 constexpr double kStep = 0.05;
 constexpr double kTickInterval = 0.0125;
 constexpr double kSettlingDelay = 1.2;
+constexpr double kSettleAfter = 0.25;
 
 struct Flight {
     // The arrows in flight, in launch order. The match's arrows layer owns them; this list only names them.
@@ -157,8 +158,12 @@ bool KSArrow::isRunning() { return flight().running; }
 
 Point KSArrow::trackedPoint() const { return {initialPosition_.x + position_.x, initialPosition_.y + position_.y}; }
 
+void KSArrow::settle() { setRasterized(true); }
+
 void KSArrow::leaveFlight() {
     flying_ = false;
+    // The turn along the path glides for a fifth of a second after the last step.
+    schedule(kSettleAfter, &KSArrow::settle);
     auto& list = flight().arrows;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [this](const std::weak_ptr<KSArrow>& w) {

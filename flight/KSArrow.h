@@ -19,6 +19,9 @@ public:
 
     void setPower(float power, float angle);  // aims: velocity, position (0, 0), heading
     void flyFrominitialPosition(platform::Point p);
+    // An arrow at rest never moves again: once its last turn has glided to its end, a window keeps it drawn
+    // with the rest of the still field instead of drawing it every frame.
+    void settle();
     void updatePosition(platform::Timer& timer);
 
     // Class-level: the shared flight tick and the arrows in flight.

@@ -18,7 +18,11 @@ std::shared_ptr<ImageView> ImageView::create(std::nullptr_t) { return create(std
 ImageView::ImageView(std::shared_ptr<Image> image)
     : View(image ? Rect(Point{0, 0}, image->size()) : Rect()), image_(std::move(image)) {}
 
-void ImageView::setImage(std::shared_ptr<Image> image) { image_ = std::move(image); }
+void ImageView::setImage(std::shared_ptr<Image> image) {
+    if (image == image_) return;
+    image_ = std::move(image);
+    lookChanged();
+}
 
 void ImageView::setImage(std::nullptr_t) { setImage(std::shared_ptr<Image>()); }
 

@@ -60,6 +60,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& frame) {
+    lookChanged();
     Point screenCenter = presentationCenter();
     Rect screenBounds = presentationBounds();
     Point newCenter = frame.center();
@@ -76,6 +77,7 @@ void View::setFrame(const Rect& frame) {
 }
 
 void View::setBounds(const Rect& bounds) {
+    lookChanged();
     Rect screen = presentationBounds();
     if (bounds.size != bounds_.size) exactFrame_.reset();
     bounds_ = bounds;
@@ -83,6 +85,7 @@ void View::setBounds(const Rect& bounds) {
 }
 
 void View::setCenter(Point center) {
+    lookChanged();
     Point screen = presentationCenter();
     center_ = center;
     exactFrame_.reset();
@@ -90,6 +93,7 @@ void View::setCenter(Point center) {
 }
 
 void View::setTransform(const AffineTransform& t) {
+    lookChanged();
     AffineTransform screen = presentationTransform();
     if (!(t == transform_)) exactFrame_.reset();
     transform_ = t;
@@ -97,16 +101,19 @@ void View::setTransform(const AffineTransform& t) {
 }
 
 void View::setAlpha(float alpha) {
+    lookChanged();
     float screen = presentationAlpha();
     alpha_ = alpha;
     if (tracks_ || isInsideAnimationBlock()) animation::change(ensureTracks().alpha, screen, alpha, now());
 }
 
 void View::setHidden(bool hidden) {
+    lookChanged();
     hidden_ = hidden;
 }
 
 void View::setBackgroundColor(Color c) {
+    lookChanged();
     background_ = c;
 }
 
@@ -138,6 +145,7 @@ void View::insertSubview(const Ptr& childRef, size_t index) {
     Ptr child = childRef;
     if (!child || child.get() == this || isDescendantOf(child.get())) return;
     if (View* old = child->superview_) {
+        if (old != this) old->lookChanged();
         auto& list = old->subviews_;
         auto it = std::find(list.begin(), list.end(), child);
         if (it != list.end()) {
@@ -148,11 +156,14 @@ void View::insertSubview(const Ptr& childRef, size_t index) {
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), child);
     child->superview_ = this;
+    // The child brings its own drawing with it, and may have left another tree on screen.
+    lookChanged();
 }
 
 void View::removeFromSuperview() {
     View* parent = superview_;
     if (!parent) return;
+    parent->lookChanged();
     superview_ = nullptr;
     auto& list = parent->subviews_;
     auto it = std::find_if(list.begin(), list.end(), [this](const Ptr& p) { return p.get() == this; });
@@ -160,6 +171,21 @@ void View::removeFromSuperview() {
     // This view may die with the parent's reference; nothing of it is touched after that.
     Ptr last = std::move(*it);
     list.erase(it);
+}
+
+namespace {
+unsigned long long gDrawingRevision = 0;
+}
+
+unsigned long long View::drawingRevision() { return gDrawingRevision; }
+
+void View::lookChanged() {
+    // The walk up is as deep as the tree, a handful of views; the root says whether the change is on screen.
+    View* v = this;
+    while (v->superview_) v = v->superview_;
+    if (!v->isScreenRoot()) return;
+    const unsigned long long revision = ++gDrawingRevision;
+    for (View* u = this; u; u = u->superview_) u->subtreeRevision_ = revision;
 }
 
 bool View::isDescendantOf(const View* other) const {

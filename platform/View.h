@@ -59,7 +59,21 @@ public:
     // pieces of the window's own pixels, and show those again while nothing in it changes, snapped to whole
     // pixels. Neighbouring siblings that are all rasterized are kept together, as one picture.
     bool isRasterized() const { return rasterized_; }
-    void setRasterized(bool r) { rasterized_ = r; }
+    void setRasterized(bool r) {
+        rasterized_ = r;
+        lookChanged();
+    }
+
+    // What the tree draws changes only through the setters above (and those of pictures and labels) and through
+    // animations. Each such change in a tree whose root is a window counts up the drawing revision, and marks
+    // the view and its ancestors with it: a window sees that nothing changed without walking the tree, and a
+    // kept picture of a still part sees it is still right. Changes in a tree that is not on screen (a detached
+    // screen behind a match) count for nothing.
+    static unsigned long long drawingRevision();
+    // The revision of the last change in this view's subtree, 0 for none.
+    unsigned long long subtreeRevision() const { return subtreeRevision_; }
+    // Whether this view is the top of a tree shown on screen (a window).
+    virtual bool isScreenRoot() const { return false; }
 
     // Values on screen at the run loop's current time.
     Point presentationCenter() const;
@@ -145,6 +159,8 @@ protected:
     std::vector<Ptr> subviews_;
     View* superview_ = nullptr;
     std::unique_ptr<Tracks> tracks_;
+    // Marks a change of what this view draws (see drawingRevision).
+    void lookChanged();
 
 private:
     template <class T>
@@ -155,6 +171,7 @@ private:
         return self;
     }
     Tracks& ensureTracks();
+    unsigned long long subtreeRevision_ = 0;
     // A point of this view's own space in its parent's space, and back.
     Point toParent(Point p) const;
     Point fromParent(Point p) const;

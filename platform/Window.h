@@ -15,6 +15,7 @@ public:
 
     static std::shared_ptr<Window> create();
     Window();
+    bool isScreenRoot() const override { return true; }
 
     // Pointer input in screen points. A touch goes to the view hit when it began (the deepest visible view
     // under it) for its whole life; a second touch while one is down is ignored, and a move or an end without

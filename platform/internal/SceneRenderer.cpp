@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <unordered_set>
 
 #include "platform/Image.h"
 #include "platform/Label.h"
@@ -67,6 +69,11 @@ SceneRenderer::~SceneRenderer() {
 
 void SceneRenderer::collect(const View& root, float scale, float originX, float originY, const SDL_Rect& viewport) {
     ++frame_;
+    ++collects_;
+    animating_ = false;
+    screenRoot_ = root.isScreenRoot();
+    collectedRoot_ = &root;
+    collectedRevision_ = View::drawingRevision();
     drawn_ = skipped_ = 0;
     viewport_ = viewport;
     pictureScale_ = pictureScaleFor(scale);
@@ -144,6 +151,8 @@ void SceneRenderer::keepFrame(const Layout& layout) {
     previous_.swap(quads_);
     havePrevious_ = true;
     last_ = layout;
+    lastRoot_ = collectedRoot_;
+    lastRevision_ = collectedRevision_;
 }
 
 void SceneRenderer::draw(const View& root, float scale, float originX, float originY, const SDL_Rect& viewport) {
@@ -155,8 +164,12 @@ void SceneRenderer::draw(const View& root, float scale, float originX, float ori
 
 bool SceneRenderer::drawIfChanged(const View& root, float scale, float originX, float originY,
                                   const SDL_Rect& viewport, bool full) {
-    collect(root, scale, originX, originY, viewport);
     const Layout layout{scale, originX, originY, viewport};
+    if (!full && unchanged(root, layout)) {
+        drawn_ = skipped_ = 0;
+        return false;
+    }
+    collect(root, scale, originX, originY, viewport);
     if (!full && havePrevious_ && layout == last_) {
         std::vector<SDL_Rect> areas;
         if (changedAreas(areas) && areas.empty()) return false;
@@ -167,10 +180,23 @@ bool SceneRenderer::drawIfChanged(const View& root, float scale, float originX, 
     return true;
 }
 
+bool SceneRenderer::unchanged(const View& root, const Layout& layout) const {
+    // Nothing on screen changed since the last frame: no setter ran in the window's tree, and nothing drawn
+    // was gliding. Only a window's tree counts its changes, so any other root is always walked.
+    return root.isScreenRoot() && havePrevious_ && &root == lastRoot_ && layout == last_ && !animating_ &&
+           View::drawingRevision() == lastRevision_;
+}
+
 bool SceneRenderer::drawIncremental(const View& root, float scale, float originX, float originY,
                                     const SDL_Rect& viewport, bool full) {
-    collect(root, scale, originX, originY, viewport);
     const Layout layout{scale, originX, originY, viewport};
+    if (!full && targetHoldsPrevious_ && unchanged(root, layout)) {
+        drawn_ = skipped_ = 0;
+        dirty_.clear();
+        lastFull_ = false;
+        return false;
+    }
+    collect(root, scale, originX, originY, viewport);
     full = full || !targetHoldsPrevious_ || !(layout == last_);
     dirty_.clear();
     if (!full) {
@@ -217,6 +243,8 @@ bool SceneRenderer::drawIncremental(const View& root, float scale, float originX
 
 void SceneRenderer::drawView(const View& view, const AffineTransform& parent, float parentAlpha) {
     if (view.isHidden()) return;
+    // A view gliding, even one faded out for now, changes the screen without a setter: frames keep coming.
+    if (!animating_ && view.isAnimating()) animating_ = true;
     const float alpha = parentAlpha * view.presentationAlpha();
     if (alpha <= 0) return;
 
@@ -258,28 +286,49 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
     // The layer's quads, none culled: a tile may be built anywhere the camera goes. Layer space is the parent's
     // at its scale with its origin at pixel (0, 0); on screen the layer stands at the parent's origin rounded to
     // a whole pixel, so that its tiles are plain copies.
-    std::vector<Quad> outside;
-    outside.swap(quads_);
-    const SDL_Rect screen = viewport_;
-    viewport_ = {-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
-    inLayer_ = true;
-    for (size_t k = from; k < to; ++k) drawView(*children[k], {m.a, 0, 0, m.d, 0, 0}, alpha);
-    inLayer_ = false;
-    viewport_ = screen;
-    std::vector<Quad> content;
-    content.swap(quads_);
-    quads_.swap(outside);
-
-    Hash digest;
-    for (const Quad& q : content) digest.add(q.look);
     Layer& layer = layers_[children[from].get()];
     layer.lastUsed = frame_;
-    if (layer.digest != digest.value()) {
-        for (auto& [index, tile] : layer.tiles) dropTile(tile);
-        layer.tiles.clear();
-        layer.digest = digest.value();
+    // The layer's views are walked again only when something in them changed since: a field of spent arrows
+    // costs nothing from frame to frame while it lies still.
+    unsigned long long revision = 0;
+    for (size_t k = from; k < to; ++k) revision = std::max(revision, children[k]->subtreeRevision());
+    const bool same = screenRoot_ && layer.walked && !layer.animated && layer.revision == revision &&
+                      layer.count == to - from && layer.last == children[to - 1].get() && layer.a == m.a &&
+                      layer.d == m.d && layer.alpha == alpha;
+    if (!same) {
+        ++layerWalks_;
+        std::vector<Quad> outside;
+        outside.swap(quads_);
+        const SDL_Rect screen = viewport_;
+        viewport_ = {-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
+        inLayer_ = true;
+        const bool animatingBefore = animating_;
+        animating_ = false;
+        for (size_t k = from; k < to; ++k) drawView(*children[k], {m.a, 0, 0, m.d, 0, 0}, alpha);
+        layer.animated = animating_;
+        animating_ = animating_ || animatingBefore;
+        inLayer_ = false;
+        viewport_ = screen;
+        layer.content.clear();
+        layer.content.swap(quads_);
+        quads_.swap(outside);
+        layer.walked = true;
+        layer.revision = revision;
+        layer.count = to - from;
+        layer.last = children[to - 1].get();
+        layer.a = m.a, layer.d = m.d, layer.alpha = alpha;
+
+        Hash digest;
+        for (const Quad& q : layer.content) digest.add(q.look);
+        if (layer.digest != digest.value()) {
+            for (auto& [index, tile] : layer.tiles) dropTile(tile);
+            layer.tiles.clear();
+            layer.digest = digest.value();
+        }
     }
+    const std::vector<Quad>& content = layer.content;
     if (content.empty()) return;
+    const SDL_Rect screen = viewport_;
     SDL_Rect extent = content[0].box;
     for (const Quad& q : content) extent = hull(extent, q.box);
 
@@ -308,8 +357,9 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
                        Texels{tileW_, band.height, band.opaque}, band.serial);
             }
         }
-    // A camera that travels leaves tiles behind faster than the sweep lets them go; beyond two screens' worth
-    // the ones shown longest ago are dropped, so that the kept world costs about what the window's own pixels do.
+    // A camera that travels leaves tiles behind faster than the sweep lets them go; beyond twice the screen's
+    // tiles and a ring of one more, the ones shown longest ago are dropped. Fewer than that, a camera coming
+    // back after a flight would build again most of what it left.
     const size_t budget = 2 * static_cast<size_t>(c1 - c0 + 2) * static_cast<size_t>(r1 - r0 + 2);
     if (layer.tiles.size() > budget) {
         std::vector<std::pair<unsigned long long, uint64_t>> byAge;
@@ -722,14 +772,17 @@ const SceneRenderer::ImageEntry& SceneRenderer::textureFor(const std::shared_ptr
     const int fileScale = image->fileScaleFor(pictureScale_);
     auto it = images_.find(image.get());
     if (it != images_.end()) {
-        if (it->second.image.lock() == image && it->second.fileScale == fileScale) return it->second;
+        if (it->second.image.lock() == image && it->second.fileScale == fileScale) {
+            it->second.lastUsed = frame_;
+            return it->second;
+        }
         // Another picture now lives at that address (the old texture belonged to a picture that is gone), or the
         // output now wants another of this picture's files.
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         images_.erase(it);
     }
     const Image::Pixels pixels = image->pixelsForScale(pictureScale_);
-    ImageEntry entry{image, nullptr, false, pixels.scale, pixels.width, pixels.height, ++textures_};
+    ImageEntry entry{image, nullptr, false, pixels.scale, pixels.width, pixels.height, ++textures_, frame_};
     if (SDL_Surface* surface = pixels.surface) {
         entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
         if (entry.texture) SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
@@ -776,8 +829,17 @@ const SceneRenderer::TextEntry* SceneRenderer::textFor(const Label& label, int p
 
 void SceneRenderer::sweep() {
     // Readouts change their text all the time; textures not drawn for a while are let go.
+    std::optional<std::unordered_set<const SDL_Texture*>> inLayers;
+    auto keptByLayer = [this, &inLayers](const SDL_Texture* texture) {
+        if (!inLayers) {
+            inLayers.emplace();
+            for (const auto& [key, layer] : layers_)
+                for (const Quad& q : layer.content) inLayers->insert(q.texture);
+        }
+        return inLayers->count(texture) != 0;
+    };
     for (auto it = texts_.begin(); it != texts_.end();) {
-        if (frame_ - it->second.lastUsed > 120) {
+        if (frame_ - it->second.lastUsed > 120 && !keptByLayer(it->second.texture)) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = texts_.erase(it);
         } else {
@@ -803,8 +865,10 @@ void SceneRenderer::sweep() {
         }
     }
     if (frame_ % 64 == 0) {
+        // Pictures not drawn for a while (a screen behind another, or gone) let go of their textures too; a
+        // picture that shows again is decoded again. Those a kept layer still draws its tiles from stay.
         for (auto it = images_.begin(); it != images_.end();) {
-            if (it->second.image.expired()) {
+            if (it->second.image.expired() || (frame_ - it->second.lastUsed > 240 && !keptByLayer(it->second.texture))) {
                 if (it->second.texture) SDL_DestroyTexture(it->second.texture);
                 it = images_.erase(it);
             } else {

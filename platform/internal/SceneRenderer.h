@@ -68,6 +68,13 @@ public:
     int tilesBuilt() const { return tilesBuilt_; }
 
     size_t cachedTextureCount() const { return images_.size() + texts_.size(); }
+    // Whether something drawn in the last frame was gliding, so that the next frame differs even if no setter
+    // runs: the window keeps drawing at its refresh only then.
+    bool animating() const { return animating_; }
+    // How many times a frame walked the tree, for tests: a frame in which nothing changed walks nothing.
+    int treeWalks() const { return collects_; }
+    // How many times the views of a kept layer were walked, for tests: a still layer is walked once.
+    int layerWalks() const { return layerWalks_; }
     // Quads drawn and skipped by the last draw(), for tests and benchmarks.
     int drawnQuads() const { return drawn_; }
     int skippedQuads() const { return skipped_; }
@@ -81,6 +88,7 @@ private:
         int width = 0;      // its texels, without the border
         int height = 0;
         uint64_t serial = 0;  // tells this texture from any other, even one that came to the same address
+        unsigned long long lastUsed = 0;
     };
     struct TextEntry {
         SDL_Texture* texture = nullptr;
@@ -128,6 +136,15 @@ private:
         uint64_t digest = 0;
         unsigned long long lastUsed = 0;
         std::unordered_map<uint64_t, Tile> tiles;  // by column and row
+        // The quads of its views as last walked, and what they were walked at: they stand for the views while
+        // the views' subtree revision stays and nothing in them glides.
+        std::vector<Quad> content;
+        bool walked = false;
+        bool animated = false;
+        unsigned long long revision = 0;
+        size_t count = 0;
+        const View* last = nullptr;
+        float a = 0, d = 0, alpha = 0;
     };
 
     // Where and how the last frame was laid out; a frame laid out otherwise shares nothing with it.
@@ -138,6 +155,7 @@ private:
     };
 
     void collect(const View& root, float scale, float originX, float originY, const SDL_Rect& viewport);
+    bool unchanged(const View& root, const Layout& layout) const;
     void drawView(const View& view, const AffineTransform& parent, float parentAlpha);
     void picture(const View& view, const std::shared_ptr<Image>& image, const AffineTransform& toPixels,
                  const Rect& rect, float alpha) override;
@@ -200,6 +218,15 @@ private:
     int tileW_ = 256, tileH_ = 128;
     std::unordered_map<const View*, Layer> layers_;
     int tilesBuilt_ = 0;
+    int collects_ = 0;
+    int layerWalks_ = 0;
+    bool animating_ = false;
+    bool screenRoot_ = false;
+    // The root and drawing revision of the frame being collected, and of the last frame kept.
+    const View* collectedRoot_ = nullptr;
+    unsigned long long collectedRevision_ = 0;
+    const View* lastRoot_ = nullptr;
+    unsigned long long lastRevision_ = 0;
     // The opaque quads of this frame, by index: those whose `solid` is not empty.
     std::vector<size_t> solids_;
 };

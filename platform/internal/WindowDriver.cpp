@@ -168,7 +168,9 @@ int WindowDriver::run(Window& root, const Script& script) {
         if (auto d = loop.nextDeadline(); d && !stopped) wake = std::min(wake, *d);
         // With vsync the present paces the frames; the short floor only guards against a present that does
         // not wait.
-        if ((framePending || animation::anyRunning()) && !stopped) wake = std::min(wake, lastFrame + frameInterval);
+        // Only what is on screen asks for frames: a detached screen's animations wake nothing.
+        if ((framePending || (scene_ && scene_->animating())) && !stopped)
+            wake = std::min(wake, lastFrame + frameInterval);
         // While the game stands still nothing of it comes due: only an event wakes the loop.
         if (nextEvent < script.events.size() && !stopped) wake = std::min(wake, script.events[nextEvent].time);
         if (options_.quitAfter && !stopped) wake = std::min(wake, *options_.quitAfter);

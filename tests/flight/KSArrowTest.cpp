@@ -93,6 +93,11 @@ TEST_F(KSArrowFlight, FlyCountAndTheEndOfTheShot) {
     EXPECT_GE(arrow->trackedPoint().y, 260);
     EXPECT_LT(arrow->trackedPoint().y - arrow->velocity().y * 0.05f, 260);
     Point resting = arrow->position();
+    // It joins the still field once its last turn has glided to its end, and not while it still turns.
+    EXPECT_FALSE(arrow->isRasterized());
+    platform::RunLoop::main().advanceTo(rest + 0.3);
+    EXPECT_FALSE(arrow->isAnimating());
+    EXPECT_TRUE(arrow->isRasterized());
 
     platform::RunLoop::main().advanceTo(rest + 1.19);
     EXPECT_TRUE(match->shotEnds.empty());

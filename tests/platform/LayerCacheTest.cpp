@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/ImageView.h"
 #include "platform/RunLoop.h"
+#include "platform/Timer.h"
 #include "platform/Window.h"
 #include "platform/internal/PicturePreparation.h"
 #include "platform/internal/SceneRenderer.h"
@@ -194,6 +196,118 @@ TEST_P(LayerCacheTest, AFillHiddenUnderOpaqueTilesIsNotDrawn) {
     const uint32_t underSky = fast.rgb(20 * scale, 40 * scale + 20 * scale);
     EXPECT_NE(underSky, 0xffffffu);
     EXPECT_EQ(underSky >> 24, 0u);
+}
+
+TEST_P(LayerCacheTest, StillSpritesInALayerAreWalkedOnceAndFollowEveryChange) {
+    // Spent arrows: tilted sprites lying still in a rasterized run of their own between the sky and the ground.
+    const int scale = GetParam();
+    Field field(scale);
+    auto field2 = View::create(Rect(0, 0, 2000, 400));
+    std::vector<View::Ptr> spent;
+    for (int i = 0; i < 40; ++i) {
+        auto arrow = ImageView::create(picture(20 * scale, 3 * scale, scale, [](int x, int) {
+            return x < 3 ? 0xff202020u : 0xffc08040u;
+        }));
+        arrow->setCenter({float(15 + i * 23), float(250 + (i * 7) % 20)});
+        arrow->setTransform(AffineTransform::makeRotation(0.3f + 0.02f * float(i)));
+        arrow->setRasterized(true);
+        field2->addSubview(arrow);
+        spent.push_back(arrow);
+    }
+    field2->setRasterized(true);
+    field.world->insertSubview(field2, field.world->subviews().size() - 1);
+    field.sprite->setHidden(true);
+    Target fast(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+
+    EXPECT_LE(largestDifference(field, fast, scale, 0, 0), 8);
+    const int walks = fast.scene->layerWalks();
+    // The camera travels: the layers move with it, and none of their views is walked again.
+    for (float x : {-5.f, -60.f, -300.f, -301.f, 0.f}) EXPECT_LE(largestDifference(field, fast, scale, x, -3), 8) << x;
+    EXPECT_EQ(fast.scene->layerWalks(), walks) << "the still layers were walked again";
+
+    // One arrow turns: its layer is walked again, and the tiles show it turned.
+    spent[7]->setTransform(AffineTransform::makeRotation(-0.9f));
+    EXPECT_LE(largestDifference(field, fast, scale, 0, 0), 8);
+    EXPECT_EQ(fast.scene->layerWalks(), walks + 1);
+
+    // An arrow that glides is walked each frame while it moves, and shown where it is on screen at each.
+    View::beginAnimations("turn");
+    View::setAnimationDuration(1.0);
+    spent[3]->setTransform(AffineTransform::makeRotation(1.4f));
+    View::commitAnimations();
+    for (double t : {0.25, 0.5, 0.75}) {
+        RunLoop::main().runUntil(t);
+        EXPECT_LE(largestDifference(field, fast, scale, 0, 0), 8) << t;
+    }
+    EXPECT_EQ(fast.scene->layerWalks(), walks + 4);
+    RunLoop::main().runUntil(1.5);
+    EXPECT_LE(largestDifference(field, fast, scale, 0, 0), 8) << "its last place";
+    const int after = fast.scene->layerWalks();
+    EXPECT_LE(largestDifference(field, fast, scale, -20, 0), 8);
+    EXPECT_EQ(fast.scene->layerWalks(), after) << "still again once the glide is over";
+}
+
+TEST_P(LayerCacheTest, AnIdleScreenCostsNoWalkAndNoPresentWhateverRunsOffScreen) {
+    // A window redraws on every wake; these frames come at 60 a second of the run loop's clock for ten seconds.
+    const int scale = GetParam();
+    Field field(scale);
+    Target fast(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    const SDL_Rect viewport{0, 0, 480 * scale, 320 * scale};
+    // A screen behind the one shown, detached from the window, keeps its clouds drifting: a timer moves one
+    // 20 times a second and another glides.
+    auto behind = View::create(Rect(0, 0, 480, 320));
+    auto cloud = View::create(Rect(0, 40, 60, 20));
+    auto drifting = View::create(Rect(0, 90, 60, 20));
+    cloud->setBackgroundColor(Color::white());
+    drifting->setBackgroundColor(Color::white());
+    behind->addSubview(cloud);
+    behind->addSubview(drifting);
+    auto ticker = cloud->schedule(0.05, [&](Timer&) { cloud->setCenter({cloud->center().x + 1, 50}); }, {}, true);
+    View::beginAnimations("drift");
+    View::setAnimationDuration(30);
+    drifting->setCenter({400, 100});
+    View::commitAnimations();
+
+    struct Counts {
+        int walks = 0, presents = 0, animatingFrames = 0;
+    };
+    auto run = [&](double seconds) {
+        Counts c;
+        const int walks = fast.scene->treeWalks();
+        const double start = RunLoop::main().now();
+        for (int i = 1; i <= int(seconds * 60); ++i) {
+            RunLoop::main().runUntil(start + i / 60.0);
+            if (fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false)) ++c.presents;
+            if (fast.scene->animating()) ++c.animatingFrames;
+        }
+        c.walks = fast.scene->treeWalks() - walks;
+        return c;
+    };
+    fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
+    Counts idle = run(10);
+    EXPECT_EQ(idle.walks, 0);
+    EXPECT_EQ(idle.presents, 0);
+    EXPECT_EQ(idle.animatingFrames, 0) << "nothing on screen asks for frames";
+    EXPECT_GT(cloud->center().x, 150) << "the detached screen's timer did run";
+
+    // A view on screen glides for half a second: a frame each refresh while it moves, one to show where it
+    // stopped, then nothing again.
+    View::beginAnimations("glide");
+    View::setAnimationDuration(0.5);
+    field.sprite->setCenter({200, 150});
+    View::commitAnimations();
+    Counts glide = run(2);
+    EXPECT_GE(glide.walks, 29);
+    EXPECT_LE(glide.walks, 32);
+    EXPECT_EQ(glide.presents, glide.walks);
+    // A setter on screen that changes nothing visible walks the tree once and presents nothing.
+    field.sprite->setCenter(field.sprite->center());
+    Counts same = run(1);
+    EXPECT_EQ(same.walks, 1);
+    EXPECT_EQ(same.presents, 0);
+    ticker->invalidate();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, LayerCacheTest, ::testing::Values(1, 3));
