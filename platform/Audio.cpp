@@ -17,7 +17,8 @@ namespace platform {
 namespace {
 
 bool gInitialised = false;
-bool gOpen = false;
+bool gOpen = false;        // players can be made and answer
+bool gDeviceOpen = false;  // SDL_mixer's device is open (the dummy one when silent)
 bool gSilent = true;
 bool gMuted = false;
 bool gPaused = false;
@@ -46,6 +47,17 @@ bool isInitialised() { return gInitialised; }
 
 bool isOpen() { return gOpen; }
 
+bool deviceOpen() { return gDeviceOpen; }
+
+bool ensureDecoder() {
+    if (!gOpen) return false;
+    if (gDeviceOpen) return true;
+    // Only the silent device is ever closed again: SDL's dummy driver, opened once more to decode.
+    gDeviceOpen = openMixer();
+    if (gDeviceOpen) Mix_AllocateChannels(gAllocated);
+    return gDeviceOpen;
+}
+
 int takeChannel() {
     if (!gFreeChannels.empty()) {
         int c = gFreeChannels.back();
@@ -55,7 +67,7 @@ int takeChannel() {
     int c = gNextChannel++;
     if (gOpen && c >= gAllocated) {
         gAllocated = std::max(16, gAllocated * 2);
-        Mix_AllocateChannels(gAllocated);
+        if (gDeviceOpen) Mix_AllocateChannels(gAllocated);
     }
     return c;
 }
@@ -83,6 +95,7 @@ void init(bool mute) {
         log(mute ? "sound is muted" : "no sound device: sound is silent");
     }
     gOpen = opened;
+    gDeviceOpen = opened;
     if (gOpen) {
         gAllocated = std::max(16, gNextChannel);
         Mix_AllocateChannels(gAllocated);
@@ -109,16 +122,27 @@ void startDeferred() {
         if (auto player = p.lock()) player->decodeNow();
 }
 
+void closeSilentDevice() {
+    // SDL's dummy device runs a thread that wakes some forty times a second to mix what nobody hears; the
+    // players answer on the run loop's clock without it, so once the sounds are decoded it is closed.
+    if (!gSilent || !gDeviceOpen) return;
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gDeviceOpen = false;
+}
+
 void shutdown() {
     gDeferred = false;
     gWaiting.clear();
     if (!gInitialised) return;
-    if (gOpen) {
+    if (gDeviceOpen) {
         Mix_HaltChannel(-1);
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     gOpen = false;
+    gDeviceOpen = false;
     gInitialised = false;
     gSilent = true;
     gMuted = false;

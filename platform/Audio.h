@@ -13,6 +13,9 @@ void deferInit(bool mute);
 // Opens the device as init() would and decodes the sounds of the players made meanwhile; nothing when the
 // start was not deferred or has already happened.
 void startDeferred();
+// When sound is silent, closes SDL's dummy device once the sounds are decoded, so that it wakes nothing; a
+// sound made later opens it again to be decoded. Nothing when a real device plays.
+void closeSilentDevice();
 void shutdown();
 bool isSilent();
 // Mutes every sound at the output (M), leaving each player's own volume as it is.

@@ -15,6 +15,7 @@ namespace platform {
 namespace {
 
 Mix_Chunk* decode(const std::string& path, double& duration) {
+    if (!mixer::ensureDecoder()) return nullptr;
     Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
     if (!chunk) return nullptr;
     int frequency = 0, channels = 0;
@@ -69,7 +70,7 @@ AudioPlayer::AudioPlayer(std::string path, Mix_Chunk* chunk, double duration)
     : path_(std::move(path)), chunk_(chunk), channel_(mixer::takeChannel()), duration_(duration) {}
 
 AudioPlayer::~AudioPlayer() {
-    if (mixer::isOpen()) Mix_HaltChannel(channel_);
+    if (mixer::deviceOpen()) Mix_HaltChannel(channel_);
     if (chunk_) Mix_FreeChunk(chunk_);
     mixer::releaseChannel(channel_);
 }
@@ -79,8 +80,11 @@ bool AudioPlayer::prepareToPlay() { return chunk_ != nullptr || waiting_; }
 bool AudioPlayer::play() {
     if (isPlaying()) return true;
     if (!chunk_ || !mixer::isOpen()) return false;
-    Mix_Volume(channel_, static_cast<int>(std::clamp(volume_, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f));
-    if (Mix_PlayChannel(channel_, chunk_, loops_) < 0) return false;
+    // A silent sound whose device is closed plays on the run loop's clock alone (isPlaying).
+    if (mixer::deviceOpen()) {
+        Mix_Volume(channel_, static_cast<int>(std::clamp(volume_, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f));
+        if (Mix_PlayChannel(channel_, chunk_, loops_) < 0) return false;
+    }
     ++playCount_;
     lastPlayVolume_ = volume_;
     playing_ = true;
@@ -89,20 +93,20 @@ bool AudioPlayer::play() {
 }
 
 void AudioPlayer::stop() {
-    if (mixer::isOpen()) Mix_HaltChannel(channel_);
+    if (mixer::deviceOpen()) Mix_HaltChannel(channel_);
     playing_ = false;
 }
 
 void AudioPlayer::setVolume(float volume) {
     volume_ = std::clamp(volume, 0.f, 1.f);
-    if (mixer::isOpen()) Mix_Volume(channel_, static_cast<int>(volume_ * MIX_MAX_VOLUME + 0.5f));
+    if (mixer::deviceOpen()) Mix_Volume(channel_, static_cast<int>(volume_ * MIX_MAX_VOLUME + 0.5f));
 }
 
 void AudioPlayer::setNumberOfLoops(int loops) { loops_ = loops < 0 ? -1 : loops; }
 
 bool AudioPlayer::isPlaying() const {
     if (!playing_) return false;
-    if (!Audio::isSilent()) return mixer::isOpen() && Mix_Playing(channel_) != 0;
+    if (!Audio::isSilent()) return mixer::deviceOpen() && Mix_Playing(channel_) != 0;
     // The dummy device drains sound in real time, but the game runs on the run loop's clock (virtual when
     // headless or under test), so a silent sound plays for its length on that clock.
     if (loops_ < 0) return true;

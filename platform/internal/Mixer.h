@@ -13,6 +13,10 @@ namespace platform::mixer {
 
 bool isInitialised();
 bool isOpen();
+// Whether SDL_mixer's device is open now: the silent one may be closed while players still answer.
+bool deviceOpen();
+// Opens the silent device again if it was closed, so that a sound can be decoded; false when sound is off.
+bool ensureDecoder();
 
 // Players keep their channel for life; freed channels are handed out again before new ones are made.
 int takeChannel();

@@ -156,6 +156,7 @@ int WindowDriver::run(Window& root, const Script& script) {
                 reportFirstFrame();
                 // Only now is the sound device probed and the sounds decoded: nothing on the first frame needs them.
                 Audio::startDeferred();
+                Audio::closeSilentDevice();
             }
         } else {
             framePending = true;

@@ -209,6 +209,27 @@ TEST_F(AudioTest, PlayersMadeBeforeADeferredStartKeepTheirSettingsAndPlayOnceThe
     once->stop();
 }
 
+TEST_F(AudioTest, SilentPlayersAnswerAsBeforeOnceTheSilentDeviceIsClosed) {
+    auto before = AudioPlayer::createWithContentsOfFile(path("tone.wav"));
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(Audio::isSilent());
+    Audio::closeSilentDevice();
+    before->setVolume(0.5f);
+    EXPECT_TRUE(before->play());
+    EXPECT_EQ(before->lastPlayVolume(), 0.5f);
+    RunLoop::main().advanceTo(0.4);
+    EXPECT_TRUE(before->isPlaying()) << "it plays for its length on the run loop's clock";
+    RunLoop::main().advanceTo(0.6);
+    EXPECT_FALSE(before->isPlaying());
+    // A sound made afterwards is still decoded, and knows its length.
+    auto after = AudioPlayer::createWithContentsOfFile(path("tone.aiff"));
+    ASSERT_NE(after, nullptr);
+    EXPECT_NEAR(after->duration(), 0.5, 0.01);
+    EXPECT_TRUE(after->play());
+    after->stop();
+    EXPECT_FALSE(after->isPlaying());
+}
+
 TEST_F(AudioTest, PlayersBeyondTheFirstSixteenChannelsStillPlay) {
     std::vector<std::shared_ptr<AudioPlayer>> players;
     for (int i = 0; i < 40; ++i) {
