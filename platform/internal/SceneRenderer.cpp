@@ -59,6 +59,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
 }
 
 SceneRenderer::~SceneRenderer() {
+    dropScratch();
     for (auto& [key, layer] : layers_)
         for (auto& [index, tile] : layer.tiles) dropTile(tile);
     for (auto& [key, e] : images_)
@@ -88,9 +89,17 @@ void SceneRenderer::collect(const View& root, float scale, float originX, float 
     sweep();
 }
 
+void SceneRenderer::dropScratch() {
+    if (scratchTarget_) SDL_DestroyTexture(scratchTarget_);
+    if (scratchPixels_) SDL_FreeSurface(scratchPixels_);
+    scratchTarget_ = nullptr;
+    scratchPixels_ = nullptr;
+}
+
 void SceneRenderer::setLayerCaching(bool on, Uint32 format) {
     cacheLayers_ = on;
     tileFormat_ = format;
+    dropScratch();
     for (auto& [key, layer] : layers_)
         for (auto& [index, tile] : layer.tiles) dropTile(tile);
     layers_.clear();
@@ -385,13 +394,14 @@ SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, i
     if (parts.empty()) return tile;
     ++tilesBuilt_;
     const int w = tileW_ + 2 * kBorder, h = tileH_ + 2 * kBorder;
-    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!target || !pixels) {
-        if (target) SDL_DestroyTexture(target);
-        if (pixels) SDL_FreeSurface(pixels);
-        return tile;
-    }
+    // One target and one read-back surface serve every tile: made anew for each, their pages would be mapped,
+    // cleared and given back each time, which cost more than drawing the tile.
+    if (!scratchTarget_)
+        scratchTarget_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!scratchPixels_) scratchPixels_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Texture* target = scratchTarget_;
+    SDL_Surface* pixels = scratchPixels_;
+    if (!target || !pixels) return tile;
     // Drawn by the same quads as the general path, moved by whole pixels, into transparent pixels.
     SDL_Texture* before = SDL_GetRenderTarget(renderer_);
     SDL_Rect clip{};
@@ -416,7 +426,6 @@ SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, i
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->pixels, pixels->pitch);
     SDL_SetRenderTarget(renderer_, before);
     SDL_RenderSetClipRect(renderer_, clip.w > 0 ? &clip : nullptr);
-    SDL_DestroyTexture(target);
 
     // Each row of the tile: 0 empty, 1 partly covered, 2 opaque.
     std::vector<int> kind(static_cast<size_t>(tileH_), 0);
@@ -451,25 +460,24 @@ SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, i
         band.height = y1 - y0;
         band.opaque = k == 1;
         band.serial = ++textures_;
-        // The band's rows with the border around them, as a picture of their own.
-        SDL_Surface* rows = SDL_CreateRGBSurfaceWithFormat(0, w, band.height + 2 * kBorder, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!rows) continue;
-        std::memset(rows->pixels, 0, static_cast<size_t>(rows->pitch) * static_cast<size_t>(rows->h));
-        for (int y = 0; y < band.height; ++y)
-            std::memcpy(static_cast<uint8_t*>(rows->pixels) + (y + kBorder) * rows->pitch,
-                        static_cast<const uint8_t*>(pixels->pixels) + (y0 + y + kBorder) * pixels->pitch,
-                        static_cast<size_t>(w) * 4);
-        // An opaque band is kept in the target's own format, so that showing it is a plain copy.
-        SDL_Surface* kept = rows;
-        if (band.opaque && tileFormat_ != SDL_PIXELFORMAT_ARGB8888) kept = SDL_ConvertSurfaceFormat(rows, tileFormat_, 0);
-        if (kept) {
-            band.texture = SDL_CreateTexture(renderer_, kept->format->format, SDL_TEXTUREACCESS_STATIC, kept->w, kept->h);
-            if (band.texture) SDL_UpdateTexture(band.texture, nullptr, kept->pixels, kept->pitch);
-            if (kept != rows) SDL_FreeSurface(kept);
+        // The band's rows with the rows around them as its border, uploaded straight from the read-back: a tile
+        // is only ever copied at its own size, so the border is never sampled. An opaque band is kept in the
+        // target's own format, so that showing it is a plain copy; the window's usual formats keep 32 bits a
+        // pixel in ARGB's order and take the rows as they are.
+        const uint8_t* first = static_cast<const uint8_t*>(pixels->pixels) + static_cast<size_t>(y0) * pixels->pitch;
+        const Uint32 format = band.opaque ? tileFormat_ : Uint32{SDL_PIXELFORMAT_ARGB8888};
+        band.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, w, band.height + 2 * kBorder);
+        if (!band.texture) continue;
+        if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+            SDL_UpdateTexture(band.texture, nullptr, first, pixels->pitch);
+        } else {
+            const int bpp = SDL_BYTESPERPIXEL(format);
+            std::vector<uint8_t> converted(static_cast<size_t>(w) * bpp * static_cast<size_t>(band.height + 2 * kBorder));
+            SDL_ConvertPixels(w, band.height + 2 * kBorder, SDL_PIXELFORMAT_ARGB8888, first, pixels->pitch, format,
+                              converted.data(), w * bpp);
+            SDL_UpdateTexture(band.texture, nullptr, converted.data(), w * bpp);
         }
-        SDL_FreeSurface(rows);
     }
-    SDL_FreeSurface(pixels);
     return tile;
 }
 

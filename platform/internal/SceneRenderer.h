@@ -165,6 +165,7 @@ private:
                    const AffineTransform& m, float alpha);
     Tile buildTile(const std::vector<Quad>& content, int column, int row);
     void dropTile(Tile& tile);
+    void dropScratch();
     // Whether r is wholly covered by the opaque quads from index `from` on.
     bool covered(const SDL_Rect& r, size_t from) const;
     // The parts of r those quads leave uncovered.
@@ -218,6 +219,8 @@ private:
     int tileW_ = 256, tileH_ = 128;
     std::unordered_map<const View*, Layer> layers_;
     int tilesBuilt_ = 0;
+    SDL_Texture* scratchTarget_ = nullptr;  // where tiles are drawn
+    SDL_Surface* scratchPixels_ = nullptr;  // and read back
     int collects_ = 0;
     int layerWalks_ = 0;
     bool animating_ = false;
