@@ -78,6 +78,11 @@ struct WindowPath {
         renderer = SDL_CreateSoftwareRenderer(target);
         scene = std::make_unique<platform::render::SceneRenderer>(renderer);
         scene->setLayerCaching(!generalPath, format);
+        // KESTRIN_TILES=WxH measures another tile size than the renderer would choose.
+        if (const char* t = std::getenv("KESTRIN_TILES")) {
+            int tw = 0, th = 0;
+            if (std::sscanf(t, "%dx%d", &tw, &th) == 2) scene->setTileSize(tw, th);
+        }
         viewport = SDL_Rect{0, 0, target->w, target->h};
     }
     ~WindowPath() {
