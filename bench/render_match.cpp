@@ -96,6 +96,9 @@ struct WindowPath {
         scene->drawIncremental(root, scale, 0, 0, viewport, full);
         SDL_RenderFlush(renderer);
     }
+    void ahead() {
+        if (!generalPath) scene->workAhead();
+    }
 };
 
 // An opaque full-screen texture copied into a target of the same size, both in the window's format.
@@ -155,6 +158,9 @@ Samples flight(int scale, bool spent) {
     WindowPath window(scale);
     Floor floor(scale);
     window.frame(*f.window, true);
+    // The match has been on screen for half a second of frames before the shot, as a player takes at least
+    // that long to aim; the window did its work ahead after each of them.
+    for (int i = 0; i < 30; ++i) window.ahead();
     while (f.inFlight()) {
         f.step();
         auto a = std::chrono::steady_clock::now();
@@ -163,6 +169,9 @@ Samples flight(int scale, bool spent) {
         a = std::chrono::steady_clock::now();
         window.frame(*f.window);
         s.frame.push_back(seconds(a));
+        // As the window does once a frame is shown, in the time left before the next: the tiles the camera
+        // is heading for. This is not part of the frame; it counts in the flight's processor time.
+        window.ahead();
     }
     return s;
 }

@@ -28,6 +28,12 @@ std::map<std::string, std::weak_ptr<Image>>& cache() {
     return images;
 }
 
+// Pictures named but not decoded yet, in the order they were named, for decodeAhead.
+std::vector<std::weak_ptr<Image>>& pending() {
+    static std::vector<std::weak_ptr<Image>> images;
+    return images;
+}
+
 uint32_t bigEndian(const unsigned char* p, int bytes) {
     uint32_t v = 0;
     for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
@@ -156,6 +162,7 @@ std::shared_ptr<Image> Image::named(const std::string& path) {
         v.tried = prepared != nullptr;
         v.decodable = true;
         images[path] = image;
+        if (!prepared) pending().push_back(image);
         return image;
     }
     log("image not found: %@", path);
@@ -184,6 +191,24 @@ void Image::releasePixels() const {
             v.surface = nullptr;
             v.tried = false;
         }
+}
+
+int Image::decodeAhead(int scale, int most, size_t largestBytes) {
+    auto& list = pending();
+    int decoded = 0;
+    size_t k = 0;
+    for (; k < list.size() && decoded < most; ++k) {
+        auto image = list[k].lock();
+        if (!image || image->hasPixels()) continue;
+        const int fileScale = image->fileScaleFor(scale);
+        const size_t bytes = static_cast<size_t>(image->pixelWidth_) * static_cast<size_t>(image->pixelHeight_) * 4 *
+                             static_cast<size_t>(fileScale * fileScale) / static_cast<size_t>(image->scale_ * image->scale_);
+        if (bytes > largestBytes) continue;
+        image->pixelsForScale(scale);
+        ++decoded;
+    }
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(k));
+    return decoded;
 }
 
 bool Image::hasPixels() const {
@@ -221,6 +246,9 @@ void Image::setPreferredScale(int scale) {
     gPreferredScale = scale;
 }
 
-void Image::clearCache() { cache().clear(); }
+void Image::clearCache() {
+    cache().clear();
+    pending().clear();
+}
 
 }  // namespace platform

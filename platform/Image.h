@@ -47,6 +47,11 @@ public:
     // Lets go of the decoded pixels of files that can be decoded again (not those of a picture made in memory):
     // a renderer that has made its texture from them keeps the picture once, in the texture.
     void releasePixels() const;
+    // Decodes, for an output of `scale`, up to `most` of the pictures named since that have not been decoded yet,
+    // oldest first, passing over those whose pixels would take more than `largestBytes` (a backdrop is decoded
+    // when it is first drawn). A window calls it between frames, so that a sprite shown for the first time in
+    // the middle of a flight (a frame of the bow's draw) is already decoded. Returns how many it decoded.
+    static int decodeAhead(int scale, int most, size_t largestBytes);
     // Whether any file of the picture is decoded now, for tests.
     bool hasPixels() const;
 

@@ -338,10 +338,22 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
     const std::vector<Quad>& content = layer.content;
     if (content.empty()) return;
     const SDL_Rect screen = viewport_;
-    SDL_Rect extent = content[0].box;
-    for (const Quad& q : content) extent = hull(extent, q.box);
+    if (!same) {
+        layer.extent = content[0].box;
+        for (const Quad& q : content) layer.extent = hull(layer.extent, q.box);
+    }
+    const SDL_Rect extent = layer.extent;
 
     const int ox = static_cast<int>(std::lround(m.tx)), oy = static_cast<int>(std::lround(m.ty));
+    // How far the layer moved since its last frame: where it will be next is where its tiles are built ahead.
+    if (layer.shownAt == frame_ - 1) {
+        layer.vx = ox - layer.ox;
+        layer.vy = oy - layer.oy;
+    } else {
+        layer.vx = layer.vy = 0;
+    }
+    layer.ox = ox, layer.oy = oy, layer.shownAt = frame_;
+    layer.screen = screen;
     // The tiles that reach into the screen, and only those the layer's quads reach.
     const int x0 = std::max(screen.x - ox, extent.x), x1 = std::min(screen.x + screen.w - ox, extent.x + extent.w);
     const int y0 = std::max(screen.y - oy, extent.y), y1 = std::min(screen.y + screen.h - oy, extent.y + extent.h);
@@ -382,6 +394,45 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
             layer.tiles.erase(it);
         }
     }
+}
+
+void SceneRenderer::workAhead() {
+    buildAhead(kTilesAheadPerFrame);
+    // Sprites up to a quarter of a megabyte of pixels; a few a frame keep each gap short.
+    constexpr size_t kSprite = 256 * 1024;
+    Image::decodeAhead(pictureScale_, 4, kSprite);
+}
+
+int SceneRenderer::buildAhead(int most) {
+    // The frames to come are guessed from the last two: a camera that travels keeps on much as it went. The
+    // tiles the next frames will need are built now, between frames, nearest first.
+    constexpr int kFramesAhead = 12;
+    int built = 0;
+    auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    for (auto& [key, layer] : layers_) {
+        if (layer.shownAt != frame_ || (layer.vx == 0 && layer.vy == 0) || layer.content.empty()) continue;
+        for (int k = 1; k <= kFramesAhead && built < most; ++k) {
+            const int ox = layer.ox + layer.vx * k, oy = layer.oy + layer.vy * k;
+            const SDL_Rect& screen = layer.screen;
+            const SDL_Rect& extent = layer.extent;
+            const int x0 = std::max(screen.x - ox, extent.x), x1 = std::min(screen.x + screen.w - ox, extent.x + extent.w);
+            const int y0 = std::max(screen.y - oy, extent.y), y1 = std::min(screen.y + screen.h - oy, extent.y + extent.h);
+            if (x0 >= x1 || y0 >= y1) break;
+            const int c0 = floorDiv(x0, tileW_), c1 = floorDiv(x1 - 1, tileW_);
+            const int r0 = floorDiv(y0, tileH_), r1 = floorDiv(y1 - 1, tileH_);
+            for (int row = r0; row <= r1 && built < most; ++row)
+                for (int column = c0; column <= c1 && built < most; ++column) {
+                    const uint64_t index = (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) |
+                                           static_cast<uint32_t>(column);
+                    if (layer.tiles.count(index)) continue;
+                    const int before = tilesBuilt_;
+                    layer.tiles.emplace(index, buildTile(layer.content, column, row));
+                    if (tilesBuilt_ != before) ++built;
+                }
+        }
+    }
+    aheadBuilt_ += built;
+    return built;
 }
 
 SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, int column, int row) {

@@ -63,6 +63,14 @@ public:
     void setReleasesPictures(bool on);
     // Tiles are this many pixels wide and high.
     void setTileSize(int width, int height);
+    // Builds up to `most` of the tiles that the next frames will show if the layers keep moving as they did
+    // from the frame before the last to the last, so that a travelling camera finds them built. The window
+    // calls it when a frame is shown and time is left before the next. Returns how many it built.
+    int buildAhead(int most);
+    // The work a window does between frames: the tiles above, and the small pictures named but not decoded yet.
+    void workAhead();
+    // How many the window builds ahead after each frame it shows.
+    static constexpr int kTilesAheadPerFrame = 4;
     // Tiles kept, and tiles built by the last frame, for tests and benchmarks.
     size_t cachedTileCount() const;
     int tilesBuilt() const { return tilesBuilt_; }
@@ -145,6 +153,12 @@ private:
         size_t count = 0;
         const View* last = nullptr;
         float a = 0, d = 0, alpha = 0;
+        SDL_Rect extent{};  // the pixels its quads reach, in layer space
+        // Where it stood on screen in the last frame it was drawn in, and how far it had moved since the frame
+        // before, in whole pixels.
+        int ox = 0, oy = 0, vx = 0, vy = 0;
+        unsigned long long shownAt = 0;
+        SDL_Rect screen{};
     };
 
     // Where and how the last frame was laid out; a frame laid out otherwise shares nothing with it.
@@ -222,6 +236,7 @@ private:
     SDL_Texture* scratchTarget_ = nullptr;  // where tiles are drawn
     SDL_Surface* scratchPixels_ = nullptr;  // and read back
     int collects_ = 0;
+    int aheadBuilt_ = 0;
     int layerWalks_ = 0;
     bool animating_ = false;
     bool screenRoot_ = false;

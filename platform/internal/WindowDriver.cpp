@@ -404,6 +404,8 @@ void WindowDriver::draw(Window& root, bool full) {
             SDL_RenderPresent(renderer_);
             canvasFresh_ = true;
         }
+        // The frame is out; before the next one, the tiles a travelling camera is heading for.
+        scene_->workAhead();
         return;
     }
     if (canvas_ && SDL_SetRenderTarget(renderer_, canvas_) == 0) {

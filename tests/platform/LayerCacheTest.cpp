@@ -248,6 +248,37 @@ TEST_P(LayerCacheTest, StillSpritesInALayerAreWalkedOnceAndFollowEveryChange) {
     EXPECT_EQ(fast.scene->layerWalks(), after) << "still again once the glide is over";
 }
 
+TEST_P(LayerCacheTest, ATravellingCameraFindsTheTilesItIsHeadingForBuiltBetweenFrames) {
+    const int scale = GetParam();
+    Field field(scale);
+    const SDL_Rect viewport{0, 0, 480 * scale, 320 * scale};
+    // Two windows show the same frames; only one builds ahead. The camera pans left 40 points a frame, as it
+    // follows a fast arrow: after the first two frames that one builds nothing in its frames, and shows pixel
+    // for pixel what the other does.
+    Target ahead(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888), plain(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    ahead.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    plain.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    int builtInFrames = 0, builtAhead = 0;
+    for (int i = 0; i < 12; ++i) {
+        field.camera(-40.f * float(i), 0);
+        for (Target* t : {&ahead, &plain}) {
+            t->scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false);
+            SDL_RenderFlush(t->renderer);
+        }
+        if (i >= 2) builtInFrames += ahead.scene->tilesBuilt();
+        builtAhead += ahead.scene->buildAhead(100);
+        int differ = 0;
+        for (int y = 0; y < viewport.h; ++y)
+            for (int x = 0; x < viewport.w; ++x) differ += ahead.rgb(x, y) != plain.rgb(x, y);
+        EXPECT_EQ(differ, 0) << "frame " << i;
+    }
+    EXPECT_EQ(builtInFrames, 0);
+    EXPECT_GT(builtAhead, 0);
+    // A camera that stopped has nothing to build ahead.
+    ahead.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false);
+    EXPECT_EQ(ahead.scene->buildAhead(100), 0);
+}
+
 TEST_P(LayerCacheTest, AnIdleScreenCostsNoWalkAndNoPresentWhateverRunsOffScreen) {
     // A window redraws on every wake; these frames come at 60 a second of the run loop's clock for ten seconds.
     const int scale = GetParam();

@@ -408,6 +408,25 @@ TEST_F(RendererTest, TheWindowsRendererKeepsEachPictureOnceInItsTexture) {
     SDL_FreeSurface(target);
 }
 
+TEST_F(RendererTest, SmallPicturesAreDecodedAheadOldestFirstAndBackdropsWhenDrawn) {
+    writePNG(file("a.png"), 8, 8, [](int, int) { return kRed; });
+    writePNG(file("b.png"), 8, 8, [](int, int) { return kGreen; });
+    writePNG(file("wide.png"), 300, 10, [](int, int) { return kBlue; });
+    writePNG(file("c.png"), 8, 8, [](int, int) { return kRed; });
+    auto a = Image::named("a.png"), b = Image::named("b.png"), wide = Image::named("wide.png"),
+         c = Image::named("c.png");
+    const size_t limit = 8 * 8 * 4;  // an 8 x 8 picture's pixels, and not the wide one's
+    EXPECT_EQ(Image::decodeAhead(1, 1, limit), 1);
+    EXPECT_TRUE(a->hasPixels());
+    EXPECT_FALSE(b->hasPixels());
+    EXPECT_EQ(Image::decodeAhead(1, 5, limit), 2) << "the wide picture is passed over";
+    EXPECT_TRUE(b->hasPixels());
+    EXPECT_TRUE(c->hasPixels());
+    EXPECT_FALSE(wide->hasPixels());
+    EXPECT_EQ(Image::decodeAhead(1, 5, 1 << 20), 0) << "a picture passed over is left to be decoded when drawn";
+    EXPECT_EQ(Image::decodeAhead(1, 5, limit), 0);
+}
+
 TEST_F(RendererTest, APictureNothingHoldsAnyMoreLeavesTheCache) {
     writePNG(file("pic.png"), 6, 4, [](int, int) { return kRed; });
     auto image = Image::named("pic.png");
