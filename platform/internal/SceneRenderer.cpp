@@ -631,6 +631,28 @@ void SceneRenderer::paint(const SDL_Rect* clip) {
                 ++skipped_;
                 continue;
             }
+            if (q.texture && q.texels.width > 0 && q.texels.height > 0 && isUpright(q.m) && left.size() < 8 &&
+                !(left.size() == 1 && sameRect(left[0], shows))) {
+                // A picture copied at its own size (a tile) and partly hidden (the sky behind the ground) is copied
+                // only where it shows, piece by piece: the same pixels, fewer of them.
+                const SDL_FPoint a = map(q.m, q.rect.minX(), q.rect.minY()), b = map(q.m, q.rect.maxX(), q.rect.maxY());
+                const int x0 = static_cast<int>(std::round(a.x)), y0 = static_cast<int>(std::round(a.y));
+                const SDL_Rect dst{x0, y0, static_cast<int>(std::round(b.x)) - x0, static_cast<int>(std::round(b.y)) - y0};
+                if (dst.w == q.texels.width && dst.h == q.texels.height) {
+                    const bool opaque = q.color.a == 255 && q.texels.opaque;
+                    SDL_SetTextureBlendMode(q.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                    SDL_SetTextureColorMod(q.texture, q.color.r, q.color.g, q.color.b);
+                    SDL_SetTextureAlphaMod(q.texture, q.color.a);
+                    for (const SDL_Rect& piece : left) {
+                        SDL_Rect part;
+                        if (!SDL_IntersectRect(&piece, &dst, &part)) continue;
+                        const SDL_Rect src{kBorder + part.x - dst.x, kBorder + part.y - dst.y, part.w, part.h};
+                        SDL_RenderCopy(renderer_, q.texture, &src, &part);
+                    }
+                    ++drawn_;
+                    continue;
+                }
+            }
             if (!q.texture && q.texels.width <= 0 && isUpright(q.m) && left.size() < 8) {
                 // A fill mostly hidden (the screen's background under the backdrops) is drawn only where it shows.
                 const SDL_FPoint a = map(q.m, q.rect.minX(), q.rect.minY()), b = map(q.m, q.rect.maxX(), q.rect.maxY());
