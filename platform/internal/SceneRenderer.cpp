@@ -404,9 +404,10 @@ void SceneRenderer::workAhead() {
 }
 
 int SceneRenderer::buildAhead(int most) {
-    // The frames to come are guessed from the last two: a camera that travels keeps on much as it went. The
-    // tiles the next frames will need are built now, between frames, nearest first.
-    constexpr int kFramesAhead = 12;
+    // The frames to come are guessed from the last two: a camera that travels keeps on much as it went, for a
+    // few frames at least (further ahead the guesses built more tiles than were shown). The tiles the next
+    // frames will need are built now, between frames, nearest first.
+    constexpr int kFramesAhead = 4;
     int built = 0;
     auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
     for (auto& [key, layer] : layers_) {
