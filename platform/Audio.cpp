@@ -54,7 +54,11 @@ bool ensureDecoder() {
     if (gDeviceOpen) return true;
     // Only the silent device is ever closed again: SDL's dummy driver, opened once more to decode.
     gDeviceOpen = openMixer();
-    if (gDeviceOpen) Mix_AllocateChannels(gAllocated);
+    if (gDeviceOpen) {
+        Mix_AllocateChannels(gAllocated);
+        Mix_MasterVolume(gMuted ? 0 : MIX_MAX_VOLUME);
+        if (gPaused) Mix_Pause(-1);
+    }
     return gDeviceOpen;
 }
 
@@ -156,7 +160,7 @@ void setMuted(bool muted) {
     gMuted = muted;
     // The master volume scales every channel at the output; the channels' own volumes, which the options
     // overlay sets, stay as they are.
-    if (gOpen) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
+    if (gDeviceOpen) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
 }
 
 bool isMuted() { return gMuted; }
@@ -164,7 +168,7 @@ bool isMuted() { return gMuted; }
 void setPaused(bool paused) {
     if (paused == gPaused) return;
     gPaused = paused;
-    if (!gOpen) return;
+    if (!gDeviceOpen) return;
     if (paused) Mix_Pause(-1);
     else Mix_Resume(-1);
 }
