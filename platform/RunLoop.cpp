@@ -58,7 +58,34 @@ RunLoop::Entry RunLoop::pop() {
 bool RunLoop::isStale(const Entry& entry) const {
     if (entry.group) return entry.group->fired || entry.due != entry.group->due;
     const Timer& timer = *entry.timer;
-    return !timer.valid_ || entry.due != timer.fireDate_ || (timer.hasTarget_ && timer.target_.expired());
+    return !timer.valid_ || timer.paused_ || entry.due != timer.fireDate_ ||
+           (timer.hasTarget_ && timer.target_.expired());
+}
+
+void RunLoop::pause(Timer& timer) {
+    // Its entry stays in the heap, stale while the timer is paused, and is dropped when it comes up.
+    if (timer.repeats_ && timer.isValid()) timer.paused_ = true;
+}
+
+unsigned long long RunLoop::resume(const std::shared_ptr<Timer>& timer) {
+    if (!timer || !timer->paused_) return 0;
+    Timer& t = *timer;
+    t.paused_ = false;
+    if (!t.isValid()) return 0;
+    // The first slot still ahead, as a firing at now() would find it.
+    const unsigned long long fired = t.n_;
+    unsigned long long next = fired + 1;
+    double behind = std::floor((now_ + kTolerance - t.start_) / t.interval_) + 1;
+    if (behind > static_cast<double>(next)) next = static_cast<unsigned long long>(behind);
+    while (onGrid(t.start_ + static_cast<double>(next) * t.interval_) <= now_ + kTolerance) ++next;
+    while (next > fired + 1 && onGrid(t.start_ + static_cast<double>(next - 1) * t.interval_) > now_ + kTolerance)
+        --next;
+    t.n_ = next - 1;
+    t.fireDate_ = onGrid(t.start_ + static_cast<double>(next) * t.interval_);
+    // The entry left in the heap at pausing may carry this same due time and come alive again: whichever of the
+    // two comes up first fires and moves the timer on, which leaves the other stale. The timer fires once.
+    push({t.fireDate_, t.seq_, timer, nullptr});
+    return t.n_ - fired;
 }
 
 void RunLoop::add(const std::shared_ptr<Timer>& timer, double interval, bool repeats) {

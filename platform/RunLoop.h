@@ -37,7 +37,15 @@ public:
 
     // Bookkeeping used by the animation engine; game code schedules through View and Timer.
     void addAnimationEnd(const std::shared_ptr<AnimationGroup>& group);  // due at group->due
-    size_t timerCount() const;  // valid scheduled timers
+    size_t timerCount() const;  // valid scheduled timers, paused ones left out
+
+    // A repeating timer that is paused stays valid but does not fire, nor count in nextDeadline(): it no longer
+    // wakes the program. Resumed, it takes up its old grid (start + n × interval) and its old place among ties,
+    // and returns how many of its slots came and went while it was paused (those due up to now() included), so
+    // that its owner can catch up on what those firings would have done. Pausing a paused, invalid or one-shot
+    // timer does nothing; resuming one that is not paused returns 0.
+    void pause(Timer& timer);
+    unsigned long long resume(const std::shared_ptr<Timer>& timer);
 
 private:
     // One due item: a timer's next firing or the end of an animation block. Items made stale by invalidation,

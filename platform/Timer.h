@@ -65,6 +65,8 @@ public:
     void invalidate() { valid_ = false; }
     // False once invalidated, fired (one-shot) or once its target is gone.
     bool isValid() const { return valid_ && !(hasTarget_ && target_.expired()); }
+    // Paused through RunLoop::pause: valid, but off the clock until resumed.
+    bool isPaused() const { return paused_; }
     const UserInfo& userInfo() const { return userInfo_; }
     double interval() const { return interval_; }
     bool repeats() const { return repeats_; }
@@ -80,6 +82,7 @@ private:
     unsigned long long seq_ = 0;
     bool repeats_ = false;
     bool valid_ = true;
+    bool paused_ = false;
     bool hasTarget_ = false;
     std::weak_ptr<const void> target_;
     Action action_;

@@ -68,8 +68,9 @@ std::shared_ptr<KSHomeScreen> KSHomeScreen::create(Rect frame) {
     screen->practice_ = Rect(156, 212, 168, 31);
     screen->about_ = Rect(156, 261, 168, 31);
 
-    // The clouds drift for the life of the program, behind a match as well.
-    screen->schedule(0.05, &KSHomeScreen::updateClouds, {}, true);
+    // The clouds drift for the life of the program, behind a match as well; their timer sleeps while a match
+    // shows, and they catch up when the menu is back.
+    screen->cloudTimer_ = screen->schedule(0.05, &KSHomeScreen::updateClouds, {}, true);
 
     screen->becomeFirstResponder();
     homeScreen = screen;
@@ -158,6 +159,7 @@ std::shared_ptr<KSGameView> KSHomeScreen::startMode(KSMatchMode mode) {
     auto root = KestrinAppDelegate::shared().rootView();
     if (!root) return nullptr;
     auto match = KSGameView::create(Rect(0, 0, 480, 320));
+    if (homeScreen && homeScreen->superview() == root.get()) homeScreen->pauseClouds();
     for (const auto& shown : std::vector<View::Ptr>(root->subviews())) shown->removeFromSuperview();
     root->addSubview(match);
     match->becomeFirstResponder();
@@ -192,20 +194,44 @@ void KSHomeScreen::takeBackControl() {
             match->removeFromSuperview();
         }
         root->addSubview(self);
+        resumeClouds();
     }
     becomeFirstResponder();
     rootView_->setAlpha(1);
 }
 
+namespace {
+
+// Where one step of the drift takes a cloud at x.
+float drifted(float x, float width, float step) {
+    // Past the right edge it starts again just outside the left edge, to drift in again.
+    return x < 480 ? x + step : -width;
+}
+
+}  // namespace
+
 void KSHomeScreen::updateClouds() {
     const std::pair<ImageView*, float> clouds[] = {{cloud1_.get(), 0.5f}, {cloud2_.get(), 0.75f}, {cloud3_.get(), 0.25f}};
     for (const auto& [cloud, step] : clouds) {
         Rect f = cloud->frame();
-        if (f.x() < 480) {
-            cloud->setFrame(Rect(f.x() + step, f.y(), f.width(), f.height()));
-        } else {
-            // Just outside the left edge, to drift in again.
-            cloud->setFrame(Rect(-f.width(), f.y(), f.width(), f.height()));
-        }
+        cloud->setFrame(Rect(drifted(f.x(), f.width(), step), f.y(), f.width(), f.height()));
+    }
+}
+
+void KSHomeScreen::pauseClouds() {
+    if (cloudTimer_) platform::RunLoop::main().pause(*cloudTimer_);
+}
+
+void KSHomeScreen::resumeClouds() {
+    if (!cloudTimer_) return;
+    const unsigned long long missed = platform::RunLoop::main().resume(cloudTimer_);
+    if (missed == 0) return;
+    // The missed steps are taken on plain numbers, each exactly as the timer would have taken it, and shown once.
+    const std::pair<ImageView*, float> clouds[] = {{cloud1_.get(), 0.5f}, {cloud2_.get(), 0.75f}, {cloud3_.get(), 0.25f}};
+    for (const auto& [cloud, step] : clouds) {
+        Rect f = cloud->frame();
+        float x = f.x();
+        for (unsigned long long i = 0; i < missed; ++i) x = drifted(x, f.width(), step);
+        cloud->setFrame(Rect(x, f.y(), f.width(), f.height()));
     }
 }

@@ -34,6 +34,10 @@ public:
     // Where Esc taps: the about screen's close button while it shows.
     std::optional<platform::Point> aboutClosePoint() const;
     void updateClouds();
+    // The clouds' timer sleeps while the menu is off screen (behind a match) and catches up when the menu comes
+    // back, so that they show where a drift that never stopped would have taken them.
+    void pauseClouds();
+    void resumeClouds();
 
     std::shared_ptr<platform::ImageView> cloud1_, cloud2_, cloud3_;
     std::shared_ptr<platform::ImageView> title_;
@@ -47,6 +51,7 @@ public:
     std::string pendingFade_;
 
 private:
+    std::shared_ptr<platform::Timer> cloudTimer_;
     void startFade(const std::string& animationId);
     // Makes this screen the delegate of the open animation block: animationFinished hears its end.
     void setAnimationDelegateToSelf();

@@ -231,3 +231,46 @@ TEST_F(RunLoopTest, ResetForgetsEverythingAndSetsTheClock) {
     loop().advanceTo(15);  // the clock never runs back
     EXPECT_DOUBLE_EQ(loop().now(), 20);
 }
+
+TEST_F(RunLoopTest, APausedTimerSleepsAndResumesOnItsGridWithItsPlaceAmongTiesAndTheSlotsItMissed) {
+    auto drift = note("drift", 0.05, true);
+    note("tie", 0.3);  // scheduled after drift: at 0.3 drift comes first, before the pause and after it
+    loop().runUntil(0.1);
+    ASSERT_EQ(fired.size(), 2u);
+
+    loop().pause(*drift);
+    EXPECT_TRUE(drift->isValid());
+    EXPECT_TRUE(drift->isPaused());
+    EXPECT_EQ(loop().nextDeadline(), std::optional<double>(0.3)) << "a paused timer does not wake the loop";
+    loop().runUntil(0.25);
+    EXPECT_EQ(fired.size(), 2u);
+
+    // Resumed at 0.25 exactly: the slots 0.15, 0.2 and 0.25 came and went; the next is 0.3, on the old grid.
+    EXPECT_EQ(loop().resume(drift), 3u);
+    EXPECT_FALSE(drift->isPaused());
+    EXPECT_DOUBLE_EQ(drift->fireDate(), 0.3);
+    EXPECT_EQ(loop().resume(drift), 0u) << "a running timer has missed nothing";
+    fired.clear();
+    loop().runUntil(0.4);
+    EXPECT_EQ(names(), (std::vector<std::string>{"drift", "tie", "drift", "drift"}));
+    EXPECT_DOUBLE_EQ(fired[3].at, 0.4);
+
+    // Paused and resumed between two slots: nothing missed, and the entry left from before fires only once.
+    loop().advanceTo(0.41);
+    loop().pause(*drift);
+    EXPECT_EQ(loop().resume(drift), 0u);
+    fired.clear();
+    loop().runUntil(0.5);
+    EXPECT_EQ(names(), (std::vector<std::string>{"drift", "drift"}));
+
+    // A one-shot timer is not paused; an invalidated one resumes to nothing.
+    auto once = note("once", 0.1);
+    loop().pause(*once);
+    EXPECT_FALSE(once->isPaused());
+    loop().pause(*drift);
+    drift->invalidate();
+    EXPECT_EQ(loop().resume(drift), 0u);
+    fired.clear();
+    loop().runUntil(1.0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"once"}));
+}

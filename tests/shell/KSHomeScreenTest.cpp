@@ -162,11 +162,28 @@ TEST_F(HomeScreen, CloudsDriftAndWrapAroundTheScreen) {
     EXPECT_EQ(h->cloud1_->frame().size, f.size);
     EXPECT_FLOAT_EQ(h->cloud1_->frame().y(), f.y());
 
-    // They go on drifting behind a match.
-    startMode(kTwoPlayersButton);
-    float x = h->cloud2_->frame().x();
-    advance(1.0);
-    EXPECT_NEAR(h->cloud2_->frame().x(), x + 15, 0.01);
+    // They go on drifting behind a match: their timer sleeps while the match shows, and when the menu is back
+    // they stand where an unbroken drift would have taken them, wraps included. The match starts at 0.25 s in
+    // its fade's end, between two ticks, and ends at a tick, which the clouds take as well.
+    const float steps[] = {0.5f, 0.75f, 0.25f};
+    auto clouds = [&] { return std::vector<std::shared_ptr<platform::ImageView>>{h->cloud1_, h->cloud2_, h->cloud3_}; };
+    std::vector<float> expected;
+    for (const auto& c : clouds()) expected.push_back(c->frame().x());
+    const double started = platform::RunLoop::main().now();
+    ASSERT_TRUE(startMode(kTwoPlayersButton));
+    const std::vector<float> atMatchStart = {h->cloud1_->frame().x(), h->cloud2_->frame().x(), h->cloud3_->frame().x()};
+    advance(40.0 - (platform::RunLoop::main().now() - started));
+    EXPECT_EQ(h->cloud2_->frame().x(), atMatchStart[1]) << "no cloud moves while the menu is away";
+    h->takeBackControl();
+    // 40 s of ticks at 20 a second since the clouds were read.
+    for (size_t i = 0; i < 3; ++i) {
+        const float width = clouds()[i]->frame().width();
+        for (int tick = 0; tick < 800; ++tick) expected[i] = expected[i] < 480 ? expected[i] + steps[i] : -width;
+        EXPECT_EQ(clouds()[i]->frame().x(), expected[i]) << "cloud " << i + 1;
+    }
+    advance(0.05);
+    EXPECT_EQ(h->cloud3_->frame().x(), expected[2] < 480 ? expected[2] + 0.25f : -h->cloud3_->frame().width())
+        << "the timer ticks on its old grid once the menu is back";
 }
 
 TEST_F(HomeScreen, AboutScreenOpensAndCloses) {
