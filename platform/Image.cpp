@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Bundle.h"
+#include "platform/ImageView.h"
 #include "platform/Log.h"
 #include "platform/internal/PicturePreparation.h"
 
@@ -204,6 +205,12 @@ int Image::decodeAhead(int scale, int most, size_t largestBytes) {
         const size_t bytes = static_cast<size_t>(image->pixelWidth_) * static_cast<size_t>(image->pixelHeight_) * 4 *
                              static_cast<size_t>(fileScale * fileScale) / static_cast<size_t>(image->scale_ * image->scale_);
         if (bytes > largestBytes) continue;
+        // A picture whose views are all off screen belongs to a screen not shown (a match's options overlay,
+        // the about screen) and is decoded if that screen is ever drawn. One no view shows is held by the game
+        // to be shown next (a frame of the bow's draw), which is what decoding ahead is for.
+        if (!image->views_.empty() &&
+            std::none_of(image->views_.begin(), image->views_.end(), [](const ImageView* v) { return v->isShown(); }))
+            continue;
         image->pixelsForScale(scale);
         ++decoded;
     }

@@ -3,12 +3,15 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Geometry.h"
 
 struct SDL_Surface;
 
 namespace platform {
+
+class ImageView;
 
 // A picture from the resource folder, shared by path while anything holds it; the @2x or @3x file is taken when
 // the display scale asks for it and exists. Its size in points is its pixel size divided by its scale, fixed by
@@ -49,7 +52,7 @@ public:
     void releasePixels() const;
     // Decodes, for an output of `scale`, up to `most` of the pictures named since that have not been decoded yet,
     // oldest first, passing over those whose pixels would take more than `largestBytes` (a backdrop is decoded
-    // when it is first drawn). A window calls it between frames, so that a sprite shown for the first time in
+    // when it is first drawn) and those that only views off screen show. A window calls it between frames, so that a sprite shown for the first time in
     // the middle of a flight (a frame of the bow's draw) is already decoded. Returns how many it decoded.
     static int decodeAhead(int scale, int most, size_t largestBytes);
     // Whether any file of the picture is decoded now, for tests.
@@ -80,6 +83,9 @@ private:
     int pixelHeight_ = 0;
     int scale_ = 1;
     Size size_;
+    // The image views that show this picture now; they hold it, so they let go of their place before it goes.
+    friend class ImageView;
+    mutable std::vector<const ImageView*> views_;
 };
 
 }  // namespace platform

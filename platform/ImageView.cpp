@@ -1,5 +1,7 @@
 #include "platform/ImageView.h"
 
+#include <algorithm>
+
 #include "platform/internal/QuadSink.h"
 
 namespace platform {
@@ -16,11 +18,34 @@ std::shared_ptr<ImageView> ImageView::create(std::shared_ptr<Image> image) {
 std::shared_ptr<ImageView> ImageView::create(std::nullptr_t) { return create(std::shared_ptr<Image>()); }
 
 ImageView::ImageView(std::shared_ptr<Image> image)
-    : View(image ? Rect(Point{0, 0}, image->size()) : Rect()), image_(std::move(image)) {}
+    : View(image ? Rect(Point{0, 0}, image->size()) : Rect()), image_(std::move(image)) {
+    enlist();
+}
+
+ImageView::~ImageView() { leave(); }
+
+void ImageView::enlist() {
+    if (image_) image_->views_.push_back(this);
+}
+
+void ImageView::leave() {
+    if (!image_) return;
+    auto& views = image_->views_;
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+}
+
+bool ImageView::isShown() const {
+    const View* v = this;
+    for (; v->superview(); v = v->superview())
+        if (v->isHidden()) return false;
+    return !v->isHidden() && v->isScreenRoot();
+}
 
 void ImageView::setImage(std::shared_ptr<Image> image) {
     if (image == image_) return;
+    leave();
     image_ = std::move(image);
+    enlist();
     lookChanged();
 }
 

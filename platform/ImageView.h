@@ -19,6 +19,7 @@ public:
     static std::shared_ptr<ImageView> create(std::nullptr_t);
 
     explicit ImageView(std::shared_ptr<Image> image);
+    ~ImageView() override;
     const std::shared_ptr<Image>& image() const { return image_; }
     // Keeps the frame and stretches the new picture to it.
     void setImage(std::shared_ptr<Image> image);
@@ -28,7 +29,12 @@ public:
     void emitQuads(render::QuadSink& sink, const AffineTransform& toPixels, const Rect& bounds,
                    float alpha) const override;
 
+    // Whether the view is in a tree on screen with nothing hidden on its way up.
+    bool isShown() const;
+
 private:
+    void enlist();
+    void leave();
     std::shared_ptr<Image> image_;
 };
 

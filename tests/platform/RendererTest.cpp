@@ -427,6 +427,51 @@ TEST_F(RendererTest, SmallPicturesAreDecodedAheadOldestFirstAndBackdropsWhenDraw
     EXPECT_EQ(Image::decodeAhead(1, 5, limit), 0);
 }
 
+TEST_F(RendererTest, PicturesOnlyViewsOffScreenShowAreNotDecodedAhead) {
+    // Each picture's views: where they stand decides whether it is decoded ahead.
+    auto behind = View::create(Rect(0, 0, 10, 10));  // a screen detached from the window
+    auto hiddenScreen = View::create(Rect(0, 0, 10, 10));
+    hiddenScreen->setHidden(true);
+    root_->addSubview(hiddenScreen);
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<View>> parents;  // one image view of the picture under each
+        bool decoded;
+    };
+    const std::vector<Case> cases = {
+        {"held.png", {}, true},  // held by the game, to be shown next
+        {"onscreen.png", {root_}, true},
+        {"detached.png", {behind}, false},
+        {"underhidden.png", {hiddenScreen}, false},
+        {"both.png", {behind, root_}, true},
+        {"nowhere.png", {nullptr}, false},
+    };
+    std::vector<std::shared_ptr<Image>> images;
+    std::vector<std::shared_ptr<ImageView>> views;
+    for (const auto& c : cases) {
+        writePNG(file(c.name), 4, 4, [](int, int) { return kRed; });
+        images.push_back(Image::named(c.name));
+        for (const auto& parent : c.parents) {
+            views.push_back(ImageView::create(images.back()));
+            if (parent) parent->addSubview(views.back());
+        }
+    }
+    // A view that takes another picture, or goes, no longer counts for the old one.
+    writePNG(file("swapped.png"), 4, 4, [](int, int) { return kRed; });
+    auto swapped = Image::named("swapped.png");
+    auto swapper = ImageView::create(swapped);
+    behind->addSubview(swapper);
+    swapper->setImage(images[1]);
+    writePNG(file("gone.png"), 4, 4, [](int, int) { return kRed; });
+    auto gone = Image::named("gone.png");
+    ImageView::create(gone);
+
+    Image::decodeAhead(1, 100, 1 << 20);
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(images[i]->hasPixels(), cases[i].decoded) << cases[i].name;
+    EXPECT_TRUE(swapped->hasPixels());
+    EXPECT_TRUE(gone->hasPixels());
+}
+
 TEST_F(RendererTest, APictureNothingHoldsAnyMoreLeavesTheCache) {
     writePNG(file("pic.png"), 6, 4, [](int, int) { return kRed; });
     auto image = Image::named("pic.png");
