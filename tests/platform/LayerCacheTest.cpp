@@ -114,8 +114,8 @@ protected:
 };
 
 // The largest difference of a channel between the fast path and the general path drawn with the camera rounded
-// to whole pixels, as the fast path places its tiles.
-int largestDifference(Field& field, Target& fast, int scale, float cx, float cy) {
+// to whole pixels, as the fast path places its tiles; `margin` points at the screen's left and right are left out.
+int largestDifference(Field& field, Target& fast, int scale, float cx, float cy, int margin = 0) {
     const int w = 480 * scale, h = 320 * scale;
     Target general(w, h, SDL_PIXELFORMAT_ARGB8888);
     const SDL_Rect viewport{0, 0, w, h};
@@ -130,7 +130,8 @@ int largestDifference(Field& field, Target& fast, int scale, float cx, float cy)
     field.camera(cx, cy);
     int worst = 0;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) worst = std::max(worst, channelDifference(fast.rgb(x, y), general.rgb(x, y)));
+        for (int x = margin * scale; x < w - margin * scale; ++x)
+            worst = std::max(worst, channelDifference(fast.rgb(x, y), general.rgb(x, y)));
     return worst;
 }
 
@@ -154,6 +155,22 @@ TEST_P(LayerCacheTest, TilesShowWhatTheGeneralPathDrawsWithTheCameraOnWholePixel
         // path, the screen's in the general one. A channel may differ by a few levels there (8 of 255 at most).
         EXPECT_LE(largestDifference(field, fast, scale, c.x, c.y), 8) << "camera " << c.x << ", " << c.y;
     }
+}
+
+TEST_P(LayerCacheTest, AwayFromTheScreensSidesTilesMatchTheGeneralPathAtEveryWholePixelCamera) {
+    // SDL cuts a stretched picture that its clip cuts to whole texels of its file and filters against that cut.
+    // The general path's cut is the screen's side: where a hard step of the ground's picture (every 20 of its
+    // texels) meets the side, the general path holds the edge texel for up to half a texel (12 points at scale 1, 4 at scale 3) and
+    // differs from the tiles, which run on smoothly across, by up to 28 of 255 (cameras -120, -280 and -440 at
+    // scale 3, -440 at scale 1). The tiles' own cuts lie inside the screen: there the two paths keep within 9
+    // of 255, a tile's cut moving a ramp of the ground by a fraction of a texel, and no texel row or column of
+    // a tile is lost or doubled, which would differ by a whole step of the picture (up to 57 of 255).
+    const int scale = GetParam();
+    Field field(scale);
+    Target fast(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    field.sprite->setHidden(true);
+    for (int x = 0; x >= -700; x -= 20) EXPECT_LE(largestDifference(field, fast, scale, float(x), 0, 13), 9) << "camera " << x;
 }
 
 TEST_P(LayerCacheTest, TilesAreKeptWhileTheLayerIsUnchangedAndRebuiltWhenItChanges) {
