@@ -21,6 +21,8 @@
 #include "platform/internal/HeadlessDriver.h"
 #include "platform/internal/OffscreenRenderer.h"
 #include "platform/internal/QuietStderr.h"
+#include "platform/internal/Quote.h"
+#include "platform/internal/ScriptPlayer.h"
 #include "platform/internal/ScriptRecorder.h"
 #include "platform/internal/WindowDriver.h"
 
@@ -58,26 +60,64 @@ std::string executableDir() {
     return exe.parent_path().string();
 }
 
+// A script must be a regular file that can be read, and no larger than a script can sensibly be: a folder,
+// a device that never ends (/dev/zero) or a pipe would otherwise run as an empty script or read until memory
+// runs out.
+bool readScriptFile(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        error = "no such file";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = "is not a regular file";
+        return false;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > kLargestScript) {
+        error = "is larger than a script may be (64 MB)";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot be read";
+        return false;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot be read";
+        return false;
+    }
+    text = buffer.str();
+    return true;
+}
+
 }  // namespace
 
 int runApplication(const Options& options, const GameHooks& hooks) {
     // Everything that can be wrong with the input is found before anything starts.
     Script script;
     if (options.script) {
-        std::ifstream in(*options.script, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "kestrin: cannot read the script '%s'\n", options.script->c_str());
+        std::string text, error;
+        if (!readScriptFile(*options.script, text, error)) {
+            std::fprintf(stderr, "kestrin: --script %s: %s\n", quoted(*options.script, kFileNameLimit).c_str(), error.c_str());
             return 2;
         }
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        auto parsed = parseScript(text.str(), error);
+        auto parsed = parseScript(text, error);
         if (!parsed) {
-            std::fprintf(stderr, "kestrin: %s: %s\n", options.script->c_str(), error.c_str());
+            std::fprintf(stderr, "kestrin: %s: %s\n", quoted(*options.script, kFileNameLimit).c_str(), error.c_str());
             return 2;
         }
         script = std::move(*parsed);
+        // Opening the recording empties its file, so it must not be the script being played.
+        std::error_code ec;
+        if (options.record && std::filesystem::equivalent(*options.script, *options.record, ec)) {
+            std::fprintf(stderr, "kestrin: --record %s: is the script being played; name another file\n",
+                         quoted(*options.record, kFileNameLimit).c_str());
+            return 2;
+        }
     }
     const std::vector<std::string> candidates = resourceFolderCandidates(executableDir());
     std::optional<std::string> data = resourceFolder(options, candidates);
@@ -98,7 +138,7 @@ int runApplication(const Options& options, const GameHooks& hooks) {
     {
         std::error_code ec;
         if (options.dataDir && !std::filesystem::is_directory(*data, ec)) {
-            std::fprintf(stderr, "kestrin: --data: '%s' is not a folder\n", data->c_str());
+            std::fprintf(stderr, "kestrin: --data %s: is not a folder\n", quoted(*data, kFileNameLimit).c_str());
             return 2;
         }
     }
@@ -112,8 +152,9 @@ int runApplication(const Options& options, const GameHooks& hooks) {
     seedRandom(seed);
 
     ScriptRecorder recorder;
+    clearScreenshotFailures();
     if (options.record && !recorder.open(*options.record, seed)) {
-        std::fprintf(stderr, "kestrin: --record: cannot write '%s'\n", options.record->c_str());
+        std::fprintf(stderr, "kestrin: --record %s: cannot be written\n", quoted(*options.record, kFileNameLimit).c_str());
         return 2;
     }
 
@@ -149,6 +190,10 @@ int runApplication(const Options& options, const GameHooks& hooks) {
         RunLoop::main().reset(RunLoop::main().now());
         driver.reset();
     }
+    // A recording or a screenshot that could not be written was reported when it failed; the run went on, and
+    // its status says that something was lost.
+    const bool recorded = recorder.close();
+    if (status == 0 && (!recorded || screenshotsFailed())) status = 1;
     Image::clearCache();
     render::shutdown();
     Audio::shutdown();

@@ -1,6 +1,8 @@
 #include "platform/CommandLine.h"
 
+#include "platform/Script.h"
 #include "platform/internal/NumberText.h"
+#include "platform/internal/Quote.h"
 
 namespace platform {
 
@@ -10,7 +12,7 @@ std::string usageText() {
            "  --script FILE         play the touches and commands of FILE\n"
            "  --record FILE         write this run's touches to FILE as a script that --script plays back\n"
            "  --quit-after SECONDS  quit at that time of the game (virtual time when headless; a minimised\n"
-           "                        window's game stands still)\n"
+           "                        window's game stands still), at most 86400\n"
            "  --seed N              seed the random numbers (otherwise taken from the clock)\n"
            "  --scale N             window size, or screenshot size when headless, as N times 480 x 320 (1 to 6;\n"
            "                        reduced to what the display fits), instead of the size kept from last time\n"
@@ -27,7 +29,11 @@ std::string usageText() {
            "  F11, Alt+Enter        full screen     M  mute     F12  screenshot     Ctrl+Q  quit\n"
            "The aiming keys draw the bow as a drag would, from above the middle of the screen on the side the\n"
            "arrow is to fly to, starting at the archer's last shot (45 degrees, 100 points at first).\n"
-           "The window's size and place are kept in $XDG_CONFIG_HOME/kestrin/window.ini.\n";
+           "The window's size and place are kept in $XDG_CONFIG_HOME/kestrin/window.ini.\n"
+           "\n"
+           "Ctrl-C (SIGINT) or SIGTERM ends a headless run at once with status 130 or 143, and quits a window as\n"
+           "closing it does (status 0); a recording is complete up to that moment. A bad command line or script\n"
+           "gives status 2, missing resources 1, and a recording or screenshot that could not be written 1.\n";
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -74,7 +80,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             bool& field = arg == "--headless"     ? result.options.headless
                           : arg == "--fullscreen" ? result.options.fullscreen
                                                   : result.options.mute;
-            if (!flag(field)) return fail(arg + " takes no value");
+            if (!flag(field)) return fail(quoted(arg) + " takes no value");
         } else if (arg == "--script" || arg == "--record" || arg == "--data") {
             if (!value(v) || v.empty()) return fail(arg + " needs a file name");
             if (arg == "--script") result.options.script = v;
@@ -83,24 +89,25 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--quit-after") {
             double t = 0;
             if (!value(v)) return fail("--quit-after needs a number of seconds");
-            if (!parseNumber(v, t)) return fail("--quit-after: '" + v + "' is not a number of seconds");
-            if (t < 0) return fail("--quit-after: '" + v + "' is negative");
+            if (!parseNumber(v, t)) return fail("--quit-after: " + quoted(v) + " is not a number of seconds");
+            if (t < 0) return fail("--quit-after: " + quoted(v) + " is negative");
+            if (t > kLatestScriptTime) return fail("--quit-after: " + quoted(v) + " is later than one day (86400 seconds)");
             result.options.quitAfter = t;
         } else if (arg == "--seed") {
             unsigned long long n = 0;
             if (!value(v)) return fail("--seed needs a number");
-            if (!parseUnsigned(v, n)) return fail("--seed: '" + v + "' is not a whole number of zero or more");
+            if (!parseUnsigned(v, n)) return fail("--seed: " + quoted(v) + " is not a whole number of zero or more");
             result.options.seed = n;
         } else if (arg == "--scale") {
             unsigned long long n = 0;
             if (!value(v)) return fail("--scale needs a number from 1 to 6");
-            if (!parseUnsigned(v, n)) return fail("--scale: '" + v + "' is not a whole number");
-            if (n < 1 || n > 6) return fail("--scale: " + v + " is out of range (1 to 6)");
+            if (!parseUnsigned(v, n)) return fail("--scale: " + quoted(v) + " is not a whole number");
+            if (n < 1 || n > 6) return fail("--scale: " + quoted(v) + " is out of range (1 to 6)");
             result.options.scale = static_cast<int>(n);
         } else if (arg.rfind("-", 0) == 0) {
-            return fail("unknown option '" + args[i] + "'");
+            return fail("unknown option " + quoted(args[i]));
         } else {
-            return fail("unexpected argument '" + arg + "'");
+            return fail("unexpected argument " + quoted(arg));
         }
     }
     return result;

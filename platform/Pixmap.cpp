@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdio>
+#include <vector>
+
 #include "platform/internal/OffscreenRenderer.h"
 
 namespace platform {
@@ -25,14 +28,52 @@ Pixmap renderOffscreen(const View& root, int scale) {
     return out;
 }
 
+namespace {
+
+// An SDL stream that only grows a byte buffer, so that the picture is encoded whole in memory and then written
+// with every write and the close checked: SDL's own file stream loses the last buffered bytes without a word
+// when the disk is full.
+Sint64 bufferSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<std::vector<char>*>(rw->hidden.unknown.data1)->size()); }
+Sint64 bufferSeek(SDL_RWops* rw, Sint64, int) { return bufferSize(rw); }
+size_t bufferRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t bufferWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    auto* bytes = static_cast<std::vector<char>*>(rw->hidden.unknown.data1);
+    const char* from = static_cast<const char*>(data);
+    bytes->insert(bytes->end(), from, from + size * count);
+    return count;
+}
+int bufferClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+}  // namespace
+
 bool Pixmap::savePNG(const std::string& path) const {
     if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height) return false;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.data()), width, height, 32,
                                                         width * 4, SDL_PIXELFORMAT_RGBA8888);
     if (!s) return false;
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    std::vector<char> bytes;
+    SDL_RWops* rw = SDL_AllocRW();
+    bool encoded = false;
+    if (rw) {
+        rw->size = bufferSize;
+        rw->seek = bufferSeek;
+        rw->read = bufferRead;
+        rw->write = bufferWrite;
+        rw->close = bufferClose;
+        rw->hidden.unknown.data1 = &bytes;
+        encoded = IMG_SavePNG_RW(s, rw, 1) == 0;
+    }
     SDL_FreeSurface(s);
-    return ok;
+    if (!encoded || bytes.empty()) return false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fflush(file) == 0 && written;
+    written = std::fclose(file) == 0 && written;
+    return written;
 }
 
 }  // namespace platform

@@ -162,11 +162,14 @@ void RunLoop::advanceTo(double t) {
     now_ = t;
 }
 
-void RunLoop::runUntil(double t) {
+void RunLoop::runUntil(double t) { runUntil(t, {}); }
+
+void RunLoop::runUntil(double t, const std::function<bool()>& interrupted) {
     if (t < now_) return;
     const unsigned long long epoch = epoch_;
     while (auto deadline = nextDeadline()) {
         if (*deadline > t + kTolerance) break;
+        if (interrupted && interrupted()) return;
         advanceTo(std::clamp(*deadline, now_, t));
         if (epoch != epoch_) return;
     }

@@ -28,6 +28,9 @@ public:
     // for a program that was idle and on time. Virtual time that jumps far ahead (the headless driver between two
     // script lines) goes this way; advanceTo alone treats a jump over several slots as falling behind.
     void runUntil(double t);
+    // The same, but asks `interrupted` before each deadline and stops there when it says so (a headless run
+    // told to stop by a signal, in the middle of a long stretch of virtual time). Then now() may be before t.
+    void runUntil(double t, const std::function<bool()>& interrupted);
 
     // The earliest time at which something is due (a timer or the end of an animation), if any.
     std::optional<double> nextDeadline() const;

@@ -1,34 +1,46 @@
 #include "platform/Script.h"
 
-#include <sstream>
+#include <cmath>
 
 #include "platform/internal/NumberText.h"
+#include "platform/internal/Quote.h"
 
 namespace platform {
 
 namespace {
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
+// The one notion of white space for every line, whatever it holds: what separates words and what a line
+// that holds nothing else is made of.
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+struct Word {
+    std::string text;
+    size_t at;  // where it starts in the line
+};
+
+std::vector<Word> words(const std::string& line) {
+    std::vector<Word> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isSpace(line[i])) ++i;
+        if (i == line.size()) break;
+        size_t start = i;
+        while (i < line.size() && !isSpace(line[i])) ++i;
+        out.push_back({line.substr(start, i - start), start});
+    }
+    return out;
 }
 
-std::vector<std::string> words(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string w;
-    while (in >> w) out.push_back(w);
-    return out;
+std::string trimEnd(const std::string& s) {
+    size_t e = s.size();
+    while (e > 0 && isSpace(s[e - 1])) --e;
+    return s.substr(0, e);
 }
 
 }  // namespace
 
 std::optional<Script> parseScript(const std::string& text, std::string& error) {
     Script script;
-    std::istringstream in(text);
-    std::string raw;
     int lineNo = 0;
     bool seenContent = false;
     double lastTime = 0;
@@ -36,15 +48,20 @@ std::optional<Script> parseScript(const std::string& text, std::string& error) {
         error = "script:" + std::to_string(lineNo) + ": " + what;
         return std::nullopt;
     };
-    while (std::getline(in, raw)) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        pos = end + 1;
         ++lineNo;
-        std::string line = trim(raw.substr(0, raw.find('#')));
-        if (line.empty()) continue;
-        std::vector<std::string> w = words(line);
-        if (w[0] == "seed") {
+        const std::vector<Word> w = words(line);
+        if (w.empty()) continue;
+        if (w[0].text == "seed") {
             if (seenContent) return fail("'seed' may only be the first line");
             unsigned long long n = 0;
-            if (w.size() != 2 || !parseUnsigned(w[1], n)) return fail("'seed' needs one whole number");
+            if (w.size() != 2 || !parseUnsigned(w[1].text, n)) return fail("'seed' needs one whole number");
             script.seed = n;
             seenContent = true;
             continue;
@@ -52,31 +69,36 @@ std::optional<Script> parseScript(const std::string& text, std::string& error) {
         seenContent = true;
         ScriptEvent ev;
         ev.line = lineNo;
-        if (!parseNumber(w[0], ev.time)) return fail("'" + w[0] + "' is not a time in seconds");
-        if (ev.time < 0) return fail("the time " + w[0] + " is negative");
-        if (ev.time < lastTime) return fail("the time " + w[0] + " is earlier than the line before");
+        const std::string& time = w[0].text;
+        if (!parseNumber(time, ev.time)) return fail(quoted(time) + " is not a time in seconds");
+        if (ev.time < 0) return fail("the time " + quoted(time) + " is negative");
+        if (ev.time > kLatestScriptTime)
+            return fail("the time " + quoted(time) + " is later than one day (86400 seconds)");
+        if (ev.time < lastTime) return fail("the time " + quoted(time) + " is earlier than the line before");
         if (w.size() < 2) return fail("a command is missing after the time");
-        const std::string& cmd = w[1];
+        const std::string& cmd = w[1].text;
         if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "tap") {
             ev.kind = cmd == "down"   ? ScriptEvent::Kind::Down
                       : cmd == "move" ? ScriptEvent::Kind::Move
                       : cmd == "up"   ? ScriptEvent::Kind::Up
                                       : ScriptEvent::Kind::Tap;
             double x = 0, y = 0;
-            if (w.size() != 4 || !parseNumber(w[2], x) || !parseNumber(w[3], y))
+            if (w.size() != 4 || !parseNumber(w[2].text, x) || !parseNumber(w[3].text, y))
                 return fail("'" + cmd + "' needs two numbers, x and y");
+            // A point is kept as floats: a number beyond their range would become infinite there.
             ev.point = {static_cast<float>(x), static_cast<float>(y)};
+            if (!std::isfinite(ev.point.x) || !std::isfinite(ev.point.y))
+                return fail("'" + cmd + "' needs numbers within the range of a point");
         } else if (cmd == "state" || cmd == "quit") {
             ev.kind = cmd == "state" ? ScriptEvent::Kind::State : ScriptEvent::Kind::Quit;
             if (w.size() != 2) return fail("'" + cmd + "' takes nothing after it");
         } else if (cmd == "screenshot") {
             ev.kind = ScriptEvent::Kind::Screenshot;
             // The file name is the rest of the line, so that it may hold spaces.
-            size_t at = line.find("screenshot") + std::string("screenshot").size();
-            ev.file = trim(line.substr(at));
-            if (ev.file.empty()) return fail("'screenshot' needs a file name");
+            if (w.size() < 3) return fail("'screenshot' needs a file name");
+            ev.file = trimEnd(line.substr(w[2].at));
         } else {
-            return fail("unknown command '" + cmd + "'");
+            return fail("unknown command " + quoted(cmd));
         }
         lastTime = ev.time;
         script.events.push_back(std::move(ev));

@@ -15,7 +15,7 @@ bool parseUnsigned(const std::string& s, unsigned long long& out) {
     errno = 0;
     char* end = nullptr;
     out = std::strtoull(s.c_str(), &end, 10);
-    return errno == 0 && *end == '\0';
+    return errno == 0 && end == s.c_str() + s.size();
 }
 
 bool parseNumber(const std::string& s, double& out) {
@@ -23,7 +23,8 @@ bool parseNumber(const std::string& s, double& out) {
     char* end = nullptr;
     errno = 0;
     out = std::strtod(s.c_str(), &end);
-    return errno == 0 && end && *end == '\0' && std::isfinite(out);
+    // The whole text is the number: a NUL byte inside it ends the C string early, and must not hide what follows.
+    return errno == 0 && end == s.c_str() + s.size() && std::isfinite(out);
 }
 
 std::string fixed4(double v) {

@@ -8,6 +8,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "platform/internal/NumberText.h"
+#include "platform/internal/Quote.h"
 #include "platform/internal/ScriptRecorder.h"
 
 namespace platform {
@@ -20,12 +21,20 @@ void printState(const GameHooks& hooks) {
     std::fflush(stdout);
 }
 
+int gScreenshotFailures = 0;
+
 void takeScreenshot(const Window& window, int scale, const std::string& path) {
     Pixmap shot = renderOffscreen(window, scale);
-    if (!shot.savePNG(path)) log("screenshot: cannot write %@", path);
+    if (shot.savePNG(path)) return;
+    ++gScreenshotFailures;
+    log("screenshot: cannot write %@", quoted(path, kFileNameLimit));
 }
 
 }  // namespace
+
+bool screenshotsFailed() { return gScreenshotFailures > 0; }
+
+void clearScreenshotFailures() { gScreenshotFailures = 0; }
 
 bool playScriptEvent(const ScriptEvent& ev, Window& window, int screenshotScale, const GameHooks& hooks,
                      ScriptRecorder& recorder) {

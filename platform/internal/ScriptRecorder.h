@@ -16,15 +16,24 @@ public:
     ScriptRecorder(const ScriptRecorder&) = delete;
     ScriptRecorder& operator=(const ScriptRecorder&) = delete;
 
-    // Starts the file with the run's seed; false when it cannot be written.
+    // Starts the file with the run's seed; false when it cannot be opened or that first line not written.
     bool open(const std::string& path, unsigned long long seed);
-    // One touch line: "TIME KIND X Y", with numbers that read back exactly.
+    // One touch line: "TIME KIND X Y", with numbers that read back exactly. A point that is not finite, or a
+    // time past the day a script may last, would write a line the parser refuses, so it is left out.
     void touch(double t, const char* kind, Point p);
     // The run's end: "TIME quit", so that the recording plays back for as long as the run lasted.
     void quit(double t);
+    // Closes the file; false when any line since it was opened could not be written. The first failure is
+    // reported on standard error when it happens, and nothing more is written after it.
+    bool close();
+    bool failed() const { return failed_; }
 
 private:
+    bool check(bool ok);
+
     std::FILE* file_ = nullptr;
+    std::string path_;
+    bool failed_ = false;
 };
 
 }  // namespace platform

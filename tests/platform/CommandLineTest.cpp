@@ -38,12 +38,29 @@ TEST(CommandLine, BadArgumentsExitWithStatusTwoAndNameTheArgument) {
         {{"--scale"}, "--scale"},
         {{"--headless=yes"}, "--headless"},
         {{"--headless", "--bogus", "--help"}, "--bogus"},
+        {{"--quit-after", "86401"}, "86401"},
+        {{"--quit-after", "1e300"}, "1e300"},
     };
     for (const Case& c : cases) {
         ParsedCommandLine parsed = parseCommandLine(c.args);
         std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
         EXPECT_EQ(parsed.exitStatus, 2) << shown;
         EXPECT_THAT(parsed.output, HasSubstr(c.named)) << shown;
+    }
+}
+
+// A bad argument is shown short and with its control bytes escaped: a huge argument gives a short line and an
+// escape sequence in one never reaches the terminal.
+TEST(CommandLine, AnErrorQuotesAShortEscapedPartOfTheArgument) {
+    const std::string huge(1'000'000, 'y');
+    const std::vector<std::vector<std::string>> cases = {
+        {"--" + huge}, {huge}, {"--seed", huge}, {"--scale", "\x1b]0;title\x07"}, {"--quit-after", "\x1b[2J"}};
+    for (const auto& args : cases) {
+        ParsedCommandLine parsed = parseCommandLine(args);
+        EXPECT_EQ(parsed.exitStatus, 2);
+        EXPECT_LT(parsed.output.size(), 200u) << args.back().substr(0, 20);
+        for (unsigned char ch : parsed.output)
+            EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << "raw byte " << int(ch);
     }
 }
 

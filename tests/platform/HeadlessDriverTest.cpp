@@ -5,6 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
 #include "platform/Script.h"
 #include "tests/support/DriverFixture.h"
 
@@ -73,13 +77,53 @@ TEST_F(Driver, QuitAfterCutsTheScriptShortOrRunsOnPastIt) {
     EXPECT_EQ(ticks_, 0);
 }
 
+// A screenshot that cannot be written, to a missing folder or a full disk, is logged once and the game goes
+// on; the run's status then says that something was lost.
 TEST_F(Driver, AScreenshotThatCannotBeWrittenIsLoggedAndTheGameGoesOn) {
-    const std::string bad = path("missing/folder/shot.png");
-    ASSERT_EQ(run(headless("1 screenshot " + bad + "\n2 state\n")), 0);
-    ASSERT_EQ(log_.size(), 2u);
-    EXPECT_EQ(log_[0], "sound is muted");
-    EXPECT_THAT(log_[1], HasSubstr(bad));
-    EXPECT_EQ(stdout_, "state {\"time\":2.000000}\n");
+    for (const std::string& bad : {path("missing/folder/shot.png"), std::string("/dev/full")}) {
+        log_.clear();
+        EXPECT_EQ(run(headless("1 screenshot " + bad + "\n2 state\n")), 1) << bad;
+        ASSERT_EQ(log_.size(), 2u);
+        EXPECT_EQ(log_[0], "sound is muted");
+        EXPECT_THAT(log_[1], HasSubstr(bad));
+        EXPECT_EQ(stdout_, "state {\"time\":2.000000}\n");
+    }
+    ASSERT_EQ(run(headless("1 screenshot " + path("good.png") + "\n")), 0) << "the next run starts clean";
+}
+
+// SIGINT and SIGTERM end a headless run at once, however far off its last line is, and the recording holds
+// every touch played before.
+TEST_F(Driver, AStopSignalEndsAHeadlessRunPromptly) {
+    struct sigaction before {};
+    sigaction(SIGINT, nullptr, &before);
+    const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (auto [signal, status] : cases) {
+        auto launch = hooks_.launch;
+        std::shared_ptr<Timer> sender;
+        hooks_.launch = [&, launch, signal = signal] {
+            auto window = launch();
+            sender = Timer::scheduled(1.25, window, [signal](Timer&) { std::raise(signal); });
+            return window;
+        };
+        Options o = headless("0.5 tap 10 20\n1.5 tap 30 40\n86400 quit\n");
+        o.record = path("recorded.txt");
+        EXPECT_EQ(run(o), status) << signal;
+        hooks_.launch = launch;
+        EXPECT_EQ(ticks_, 2) << "stopped at 1.25 s, not a day later";
+        ASSERT_EQ(touches_->entries.size(), 2u);
+        std::ifstream in(path("recorded.txt"));
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        auto recorded = parseScript(text.str(), error);
+        ASSERT_TRUE(recorded) << error;
+        ASSERT_EQ(recorded->events.size(), 1u);
+        EXPECT_EQ(recorded->events[0].point, (Point{10, 20}));
+    }
+    // The signals are the program's own again once the run is over.
+    struct sigaction after {};
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(Script, EveryKindOfLineIsRead) {
 
 TEST(Script, MalformedLinesAreReportedWithTheirLineNumber) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* prefix;
     };
     const Case cases[] = {
@@ -79,12 +79,66 @@ TEST(Script, MalformedLinesAreReportedWithTheirLineNumber) {
         {"seed -4\n", "script:1: "},
         {"seed 1\nseed 2\n", "script:2: "},
         {"1 tap nan 3\n", "script:1: "},
+        // Numbers that are finite as doubles but not as the floats a point is kept in.
+        {"1 move 1e39 1e39\n", "script:1: "},
+        {"1 down 3 -4e38\n", "script:1: "},
+        {"1e39 state\n", "script:1: "},
+        {"86400.5 state\n", "script:1: "},
+        {"1 tap 1e-400 3\n", "script:1: "},
+        // A NUL byte inside a number does not end it.
+        {std::string("1\0" "5 state\n", 9), "script:1: "},
+        {"\v\f\n\v1\f\n", "script:2: "},
+        {" \v # only a comment\n\f\n2\f#\n", "script:3: "},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(parseScript(c.text, error)) << c.text;
         EXPECT_EQ(error.rfind(c.prefix, 0), 0u) << c.text << " gave " << error;
         EXPECT_GT(error.size(), std::string(c.prefix).size()) << "says what is wrong";
+    }
+}
+
+// Every byte that counts as white space anywhere counts as white space everywhere: a line of nothing else is
+// blank, and between words any of them separates.
+TEST(Script, EveryKindOfWhiteSpaceSeparatesWordsAndMakesBlankLines) {
+    std::string error;
+    auto script = parseScript(
+        "\v\n"
+        "\f\n"
+        "\v # a comment between vertical tabs \v\n"
+        "\f\t\r\n"
+        "1\vtap\f240\t128\r\n"
+        "\v2 state\f# and a comment\n"
+        "86400 screenshot \va b.png\f\v\r\n",
+        error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->events.size(), 3u);
+    EXPECT_EQ(script->events[0].kind, ScriptEvent::Kind::Tap);
+    EXPECT_EQ(script->events[0].point, (Point{240, 128}));
+    EXPECT_EQ(script->events[0].line, 5);
+    EXPECT_EQ(script->events[1].kind, ScriptEvent::Kind::State);
+    EXPECT_EQ(script->events[2].time, kLatestScriptTime) << "the latest time is allowed";
+    EXPECT_EQ(script->events[2].file, "a b.png");
+}
+
+// An error shows a bounded, escaped part of the offending word, whatever the word holds.
+TEST(Script, AnErrorQuotesAShortEscapedPartOfTheWord) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"1 " + std::string(10'000'000, 'x') + "\n", "'" + std::string(40, 'x') + "...'"},
+        {"1 \x1b[2J\x07\n", "'\\x1b[2J\\x07'"},
+        {"\x9b" "31m state\n", "'\\x9b31m'"},
+        {"1 it's\n", "'it\\'s'"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseScript(c.text, error));
+        EXPECT_THAT(error, HasSubstr(c.shown)) << c.shown;
+        EXPECT_LT(error.size(), 120u);
+        for (unsigned char ch : error) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "raw byte " << int(ch) << " in " << error;
     }
 }
 
