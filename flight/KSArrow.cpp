@@ -74,6 +74,8 @@ float KSArrow::heading(Point v) {
 }
 
 void KSArrow::setPower(float power, float angle) {
+    // An aim that is not finite gives no speed: the arrow drops where it is loosed, a miss.
+    if (!std::isfinite(power) || !std::isfinite(angle)) power = angle = 0;
     power_ = power;
     angle_ = angle;
     velocity_.x = static_cast<float>(std::cos(static_cast<double>(angle)) * power);
@@ -198,6 +200,14 @@ void KSArrow::updatePosition(Timer&) {
     }
 
     Point point = trackedPoint();
+    // A point that is not finite never meets the ground: such an arrow comes to rest at once, as a miss.
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(velocity_.x) ||
+        !std::isfinite(velocity_.y)) {
+        leaveFlight();
+        platform::log("hit grass");
+        reportRestIfLast();
+        return;
+    }
     std::vector<std::weak_ptr<KSHitTarget>> targets;
     if (match_.targets) targets = match_.targets();
     for (size_t i = 0; i < targets.size(); ++i) {

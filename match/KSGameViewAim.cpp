@@ -48,9 +48,11 @@ void KSGameView::beginAim(const TouchSet& touches) {
     // Against the computer the figure whose turn it is from the launch of the person's arrow until the launch of
     // the computer's own belongs to the computer: no touch aims it or looses its arrow.
     if (!shooter || (againstComp_ && shooter->playerId() != 0)) return;
+    const platform::Point p = touches.anyObject().locationInView(this);
+    // A point that is not finite would carry NaN into the aim, the figure and the arrow; it is no touch at all.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     aimingFor_ = shooter;
     shownAim_.clear();
-    const platform::Point p = touches.anyObject().locationInView(this);
     startx_ = p.x;
     starty_ = p.y;
     startLineNubView_->setHidden(false);
@@ -62,7 +64,10 @@ void KSGameView::moveAim(const TouchSet& touches) {
     auto shooter = aimingFor_.lock();
     if (!shooter) return;
     const platform::Point p = touches.anyObject().locationInView(this);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     const AimReading aim = readAim(p, *shooter);
+    // Points far apart overflow the difference; such a drag aims nowhere and hands nothing over.
+    if (!std::isfinite(aim.direction)) return;
 
     // Short drags show only the readouts; once shown, line and dot stay up until the finger lifts.
     if (aim.lineLength > 10) {
@@ -95,12 +100,14 @@ void KSGameView::moveAim(const TouchSet& touches) {
 void KSGameView::endAim(KSPlayer& shooter, platform::UserInfo aim, const TouchSet& touches) {
     constexpr double pi = std::numbers::pi;
     const platform::Point p = touches.anyObject().locationInView(this);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     const float dx = p.x - startx_;
     const float dy = p.y - starty_;
     if (sqrtf(dx * dx + dy * dy) <= 10) return;
     // A drag that never moved showed no readout: it shoots as a move to where it ended would have shown.
     if (aim.empty()) {
         const AimReading reading = readAim(p, shooter);
+        if (!std::isfinite(reading.direction)) return;
         aim = platform::UserInfo{reading.power, static_cast<float>(reading.direction + pi)};
     }
     // The figure takes the aim the readouts showed before the arrow leaves, whatever of it has not reached the

@@ -149,6 +149,8 @@ void KSPlayer::setPowerAndAngle(const platform::UserInfo& aim) {
     // A crossbow is always spanned to the full: the drag only aims it.
     if (bowType_ == "crossbow") p = 412.5f;
     float a = aim[1].floatValue();
+    // A figure never takes an aim that is not finite: its arrow would fly for ever.
+    if (!std::isfinite(p) || !std::isfinite(a)) return;
     bool animated = aim.size() == 3 && aim[2].boolValue();
     power_ = p;
     angle_ = a;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "tests/support/FakeMatch.h"
@@ -123,6 +124,32 @@ TEST_F(KSArrowFlight, StartOnTheGroundRestsAtTheFirstTick) {
     EXPECT_EQ(arrow->position(), Point(0, 0));
     EXPECT_EQ(arrow->transform(), launchTransform);
     EXPECT_TRUE(match->followed.empty());
+}
+
+// An arrow aimed or loosed with numbers that are not finite would never meet the ground and freeze the match.
+// An aim that is not finite gives no speed, so the arrow drops where it was loosed; a position that is not
+// finite rests at once. Either is a miss, and the shot ends as any other.
+TEST_F(KSArrowFlight, ANonFiniteArrowComesToRestAtOnceAsAMiss) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        Point from;
+        float power, angle;
+        bool atOnce;
+    } cases[] = {{{100, 100}, nan, 0, false}, {{100, 100}, 200, nan, false}, {{100, 100}, inf, -0.5f, false},
+                 {{nan, 100}, 200, 0, true},  {{100, -inf}, 200, 0, true},  {{inf, inf}, 100, -1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << " power " << c.power << " angle " << c.angle);
+        match->shotEnds.clear();
+        auto arrow = match->loose(c.from, c.power, c.angle);
+        EXPECT_TRUE(std::isfinite(arrow->velocity().x) && std::isfinite(arrow->velocity().y));
+        flyToRest(*arrow);
+        if (c.atOnce) EXPECT_EQ(arrow->counter(), 1) << "rested at its first tick";
+        else EXPECT_EQ(arrow->velocity().x, 0);
+        EXPECT_EQ(KSArrow::flyCount(), 0);
+        for (Point p : match->followed) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        platform::RunLoop::main().advanceBy(1.3);
+        EXPECT_EQ(match->shotEnds.size(), 1u) << "the shot ends";
+    }
 }
 
 // An arrow falling straight down from (100, y0) at 200: its point after n steps is 10n + 0.1412 n(n+1)/2 below

@@ -1,6 +1,7 @@
 // Aiming by touch: the drag's length is the power, its direction reversed the shot.
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "tests/support/MatchFixture.h"
@@ -105,6 +106,25 @@ TEST_F(AimTest, SlopeIsRoundedToAFloatBeforeItsArctangent) {
     advance(0.11);
     EXPECT_EQ(figure(0)->angle(), 5.49778175f);
     EXPECT_EQ(match->angleLabel_->text(), "45.0\u02da");
+}
+
+// Touches far beyond the screen, at the edge of a float's range, still aim finitely or not at all: the figure
+// never takes a NaN, and the shot that follows lands.
+TEST_F(AimTest, PointsAtTheEdgeOfTheFloatRangeNeverAimTheFigureAtNaN) {
+    const float big = std::numeric_limits<float>::max();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<Point, Point> drags[] = {
+        {{-big, -big}, {big, big}}, {{big, 0}, {-big, 0}}, {{200, 200}, {inf, 200}}, {{inf, inf}, {150, 250}}};
+    for (auto [from, to] : drags) {
+        down(from);
+        move(to);
+        advance(0.11);
+        EXPECT_TRUE(std::isfinite(figure(0)->power())) << from.x << " to " << to.x;
+        EXPECT_TRUE(std::isfinite(figure(0)->angle())) << from.x << " to " << to.x;
+        up(to);
+        advance(10);
+        EXPECT_EQ(KSArrow::flyCount(), 0) << "every arrow lands";
+    }
 }
 
 TEST_F(AimTest, LineStaysUpWhenTheFingerComesBack) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "tests/support/PlayerWorld.h"
@@ -177,6 +178,21 @@ TEST_F(KSPlayerBow, ReleaseCancelsOnlyTheShootersPendingHandOvers) {
     EXPECT_EQ(f->power(), 0);
     EXPECT_EQ(other->power(), 150);
     EXPECT_FLOAT_EQ(other->angle(), 0.5f);
+}
+
+// A hand-over that is not finite is not taken: the figure keeps its aim, and its next arrow a finite one.
+TEST_F(KSPlayerBow, AnAimThatIsNotFiniteIsNotTaken) {
+    auto f = red();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    f->setPowerAndAngle(UserInfo{100.f, kPi + 0.3f});
+    const auto pose = f->bowImageView()->transform();
+    const std::pair<float, float> cases[] = {{nan, 1}, {100, nan}, {inf, 1}, {100, -inf}};
+    for (auto [power, angle] : cases) {
+        f->setPowerAndAngle(UserInfo{power, angle});
+        EXPECT_EQ(f->power(), 150) << power << " " << angle;
+        EXPECT_FLOAT_EQ(f->angle(), kPi + 0.3f) << power << " " << angle;
+        EXPECT_EQ(f->bowImageView()->transform(), pose);
+    }
 }
 
 TEST_F(KSPlayerBow, OnlyAThirdTrueEntryAnimates) {
