@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/internal/Mixer.h"
 
@@ -14,9 +16,57 @@ namespace platform {
 
 namespace {
 
+std::string& loadError() {
+    static std::string error;
+    return error;
+}
+
+// Whether an AIFF file holds every byte its chunks claim. SDL_mixer reads a truncated AIFF into a buffer of
+// the claimed size and, when the data runs out, fails without freeing it; a file cut short is caught here
+// instead, before it reaches the decoder. Files of other kinds pass, for the decoder to judge.
+bool aiffIsWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char form[12];
+    if (!in.read(form, sizeof form) || std::memcmp(form, "FORM", 4) != 0 ||
+        (std::memcmp(form + 8, "AIFF", 4) != 0 && std::memcmp(form + 8, "AIFC", 4) != 0))
+        return true;
+    in.seekg(0, std::ios::end);
+    const unsigned long long size = static_cast<unsigned long long>(in.tellg());
+    unsigned long long at = 12;
+    while (at + 8 <= size) {
+        unsigned char header[8];
+        in.seekg(static_cast<std::streamoff>(at));
+        if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+        const unsigned long long length = (static_cast<unsigned long long>(header[4]) << 24) |
+                                          (static_cast<unsigned long long>(header[5]) << 16) |
+                                          (static_cast<unsigned long long>(header[6]) << 8) | header[7];
+        // Chunks are padded to an even length.
+        at += 8 + length + (length & 1);
+        if (at > size + (length & 1)) return false;
+    }
+    return true;
+}
+
+constexpr const char* kCutShort = "the file is cut short: it holds less sound than it says";
+
 Mix_Chunk* decode(const std::string& path, double& duration) {
-    if (!mixer::ensureDecoder()) return nullptr;
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    if (!mixer::ensureDecoder()) {
+        loadError() = "no sound device could be opened";
+        return nullptr;
+    }
+    if (!aiffIsWhole(path)) {
+        loadError() = kCutShort;
+        return nullptr;
+    }
+    // The stream is closed here, not by SDL_mixer: it leaves it open when the file is not a sound it knows.
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) {
+        loadError() = SDL_GetError();
+        return nullptr;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 0);
+    if (!chunk) loadError() = Mix_GetError();
+    SDL_RWclose(file);
     if (!chunk) return nullptr;
     int frequency = 0, channels = 0;
     Uint16 format = 0;
@@ -42,18 +92,31 @@ bool soundFileKind(const std::string& path) {
 
 }  // namespace
 
+std::string AudioPlayer::lastError() { return loadError(); }
+
 std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::string& path) {
     // Game code under test makes players without starting the program: it gets the silent path by itself.
     if (!mixer::isInitialised()) Audio::init(true);
     if (mixer::isDeferred()) {
-        // The file must at least be one of the kinds the mixer reads; it is decoded when the device opens.
-        if (!soundFileKind(path)) return nullptr;
+        // The file must at least be one of the kinds the mixer reads, and whole; it is decoded when the device
+        // opens.
+        if (!soundFileKind(path)) {
+            loadError() = "not a sound file of a kind the game reads (AIFF, WAVE or Ogg)";
+            return nullptr;
+        }
+        if (!aiffIsWhole(path)) {
+            loadError() = kCutShort;
+            return nullptr;
+        }
         auto player = std::make_shared<AudioPlayer>(path, nullptr, 0);
         player->waiting_ = true;
         mixer::addDeferred(player);
         return player;
     }
-    if (!mixer::isOpen()) return nullptr;
+    if (!mixer::isOpen()) {
+        loadError() = "no sound device could be opened";
+        return nullptr;
+    }
     double duration = 0;
     Mix_Chunk* chunk = decode(path, duration);
     if (!chunk) return nullptr;
@@ -63,7 +126,11 @@ std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::st
 void AudioPlayer::decodeNow() {
     if (!waiting_) return;
     waiting_ = false;
-    if (mixer::isOpen()) chunk_ = decode(path_, duration_);
+    if (!mixer::isOpen()) return;
+    chunk_ = decode(path_, duration_);
+    // A sound decoded after the start says itself what is wrong with it, as one decoded at once does through
+    // its caller; it stays silent.
+    if (!chunk_) log("sound cannot be decoded: %@ (%@)", path_, loadError());
 }
 
 AudioPlayer::AudioPlayer(std::string path, Mix_Chunk* chunk, double duration)

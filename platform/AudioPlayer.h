@@ -15,6 +15,8 @@ public:
     // Null when the file is missing or cannot be decoded. While the device waits for the first frame
     // (Audio::deferInit) only the file's kind is checked; it is decoded when the device opens.
     static std::shared_ptr<AudioPlayer> createWithContentsOfFile(const std::string& path);
+    // Why the last createWithContentsOfFile gave null, in the decoder's words.
+    static std::string lastError();
     ~AudioPlayer();
 
     bool prepareToPlay();

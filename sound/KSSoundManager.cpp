@@ -29,13 +29,22 @@ void KSSoundManager::init() {
 }
 
 void KSSoundManager::addSound(const std::string& soundId) {
+    const std::string file = soundId + ".aiff";
     auto path = platform::Bundle::pathForResource(soundId, "aiff");
-    // The line names what was looked for when nothing was found, so a missing file shows up at launch.
-    platform::log("sound file path: %@", path ? *path : soundId);
-    if (!path) return;
+    if (!path) {
+        // The start-up check stops the game before this for a missing file; a sound table built on its own
+        // (the tests do that) still says where it looked.
+        auto looked = platform::Bundle::resolve(file);
+        platform::log("sound not found: %@", looked ? *looked : file);
+        return;
+    }
     auto player = platform::AudioPlayer::createWithContentsOfFile(*path);
     // A file that cannot be decoded enters no player: playing its id then does nothing, like an unknown id.
-    if (!player) return;
+    if (!player) {
+        platform::log("sound cannot be decoded: %@ (%@)", *path, platform::AudioPlayer::lastError());
+        return;
+    }
+    platform::log("sound file path: %@", *path);
     player->prepareToPlay();
     table()[soundId] = player;
 }

@@ -12,10 +12,21 @@ namespace platform::render {
 
 namespace {
 
+// A target frees itself, so that one still held when the program ends (a test program never shuts the
+// platform down) is released with the table rather than lost.
 struct OffscreenTarget {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<SceneRenderer> scene;
+
+    OffscreenTarget() = default;
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+    ~OffscreenTarget() {
+        scene.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+    }
 };
 
 std::map<int, OffscreenTarget>& targets() {
@@ -50,11 +61,6 @@ SDL_Surface* drawOffscreen(const View& root, int scale) {
 }
 
 void shutdown() {
-    for (auto& [scale, t] : targets()) {
-        t.scene.reset();
-        if (t.renderer) SDL_DestroyRenderer(t.renderer);
-        if (t.surface) SDL_FreeSurface(t.surface);
-    }
     targets().clear();
     shutdownText();
 }

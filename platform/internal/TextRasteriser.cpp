@@ -110,8 +110,21 @@ const FontFile& fallbackFont() {
     return file;
 }
 
-std::map<std::pair<FontFile, int>, TTF_Font*>& openFonts() {
-    static std::map<std::pair<FontFile, int>, TTF_Font*> fonts;
+// The open fonts close with the table, so that fonts still open when the program ends (a test program never
+// shuts the platform down) are released rather than lost.
+struct FontTable : std::map<std::pair<FontFile, int>, TTF_Font*> {
+    FontTable() = default;
+    FontTable(const FontTable&) = delete;
+    FontTable& operator=(const FontTable&) = delete;
+    ~FontTable() {
+        if (!TTF_WasInit()) return;
+        for (auto& [key, font] : *this)
+            if (font) TTF_CloseFont(font);
+    }
+};
+
+FontTable& openFonts() {
+    static FontTable fonts;
     return fonts;
 }
 

@@ -169,17 +169,27 @@ TEST_F(SoundManager, UnknownIdChangesNothingAndSaysNothing) {
 TEST_F(SoundManager, MissingOrUndecodableFilesEnterNoPlayer) {
     fs::remove(dir / "Male_Death_Grunt01.aiff");
     std::ofstream(dir / "Whoosh_Arrow_Feather.8.aiff", std::ios::trunc) << "not a sound at all";
+    // A recording cut short in its sound data, as a broken download leaves it.
+    const fs::path truncated = dir / "VB01_22_03_Grunt_Winded.aiff";
+    fs::resize_file(truncated, fs::file_size(truncated) / 2);
     KSSoundManager::init();
 
-    EXPECT_EQ(KSSoundManager::sounds().size(), 4u);
+    EXPECT_EQ(KSSoundManager::sounds().size(), 3u);
+    EXPECT_FALSE(player("VB01_22_03_Grunt_Winded"));
     EXPECT_FALSE(player("Male_Death_Grunt01"));
     EXPECT_FALSE(player("Whoosh_Arrow_Feather.8"));
     ASSERT_TRUE(player(kLoop));
     EXPECT_EQ(player(kLoop)->numberOfLoops(), -1);
-    // Each sound still writes its line: the missing one names what was looked for.
+    // Each sound writes one line: the missing one names the file looked for, the undecodable one its file and
+    // the reason, and neither claims a path as if it had loaded.
     ASSERT_EQ(log.size(), 6u);
-    EXPECT_EQ(log[3], "sound file path: Male_Death_Grunt01");
-    EXPECT_EQ(log[5], "sound file path: " + (dir / "Whoosh_Arrow_Feather.8.aiff").string());
+    EXPECT_EQ(log[3], "sound not found: " + (dir / "Male_Death_Grunt01.aiff").string());
+    EXPECT_EQ(log[4], "sound cannot be decoded: " + truncated.string() +
+                          " (the file is cut short: it holds less sound than it says)");
+    const std::string undecodable = "sound cannot be decoded: " + (dir / "Whoosh_Arrow_Feather.8.aiff").string() + " (";
+    EXPECT_EQ(log[5].rfind(undecodable, 0), 0u) << log[5];
+    EXPECT_GT(log[5].size(), undecodable.size() + 2) << "a reason is given";
+    EXPECT_EQ(log[5].back(), ')');
 
     KSSoundManager::playSoundWithId("Male_Death_Grunt01");
     KSSoundManager::playSoundWithId("Whoosh_Arrow_Feather.8");

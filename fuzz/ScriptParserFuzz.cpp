@@ -1,0 +1,76 @@
+// Feeds any bytes to the script parser. Beyond not crashing, what it accepts must be a script the game can
+// play and the recorder write back, and what it refuses must be a short, printable message with its line.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Script.h"
+#include "platform/internal/NumberText.h"
+
+using namespace platform;
+
+namespace {
+
+// Names the property that failed, so that the finding says what is wrong as well as where.
+void require(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "property failed: %s\n", what);
+    std::abort();
+}
+
+#define REQUIRE(condition) require(condition, #condition)
+
+bool printable(const std::string& s) {
+    for (unsigned char c : s)
+        if (c < 0x20 || c >= 0x7f) return false;
+    return true;
+}
+
+const char* kindName(ScriptEvent::Kind k) {
+    switch (k) {
+        case ScriptEvent::Kind::Down: return "down";
+        case ScriptEvent::Kind::Move: return "move";
+        case ScriptEvent::Kind::Up: return "up";
+        case ScriptEvent::Kind::Tap: return "tap";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::string error;
+    auto script = parseScript(text, error);
+    if (!script) {
+        REQUIRE(error.rfind("script:", 0) == 0);
+        REQUIRE(printable(error));
+        // About forty characters of a word, each escaped to at most four, and the words around them.
+        REQUIRE(error.size() < 300);
+        return 0;
+    }
+    // Touches written back as the recorder writes them read back as the very same touches.
+    std::string recorded;
+    double last = 0;
+    for (const ScriptEvent& ev : script->events) {
+        REQUIRE(std::isfinite(ev.time) && ev.time >= last && ev.time <= kLatestScriptTime);
+        last = ev.time;
+        REQUIRE(std::isfinite(ev.point.x) && std::isfinite(ev.point.y));
+        if (const char* kind = kindName(ev.kind))
+            recorded += exactText(ev.time) + " " + kind + " " + exactText(ev.point.x) + " " + exactText(ev.point.y) + "\n";
+    }
+    auto again = parseScript(recorded, error);
+    REQUIRE(again.has_value());
+    size_t i = 0;
+    for (const ScriptEvent& ev : script->events) {
+        if (!kindName(ev.kind)) continue;
+        REQUIRE(i < again->events.size());
+        const ScriptEvent& back = again->events[i++];
+        REQUIRE(back.kind == ev.kind && back.time == ev.time && back.point == ev.point);
+    }
+    REQUIRE(i == again->events.size());
+    return 0;
+}
