@@ -94,6 +94,34 @@ bool readScriptFile(const std::string& path, std::string& text, std::string& err
     return true;
 }
 
+// The files of the list that are not in the folder (a file of pictures counts when its scale-1 file is there).
+std::vector<std::string> missingResources(const std::string& folder, const std::vector<ResourceFile>& files) {
+    std::vector<std::string> missing;
+    std::error_code ec;
+    for (const ResourceFile& f : files)
+        if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / f.path, ec)) missing.push_back(f.path);
+    return missing;
+}
+
+// "a, b, c and 159 more": enough names to see what is wrong without a screenful.
+std::string someOf(const std::vector<std::string>& names) {
+    constexpr size_t kShown = 3;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < kShown; ++i) text += (i ? ", " : "") + quoted(names[i], kFileNameLimit);
+    if (names.size() > kShown) text += " and " + std::to_string(names.size() - kShown) + " more";
+    return text;
+}
+
+// Says what stops the game on standard error and, for a player who started it from a menu and sees no
+// terminal, in a message box too when there is a window to be had.
+void tellTheUser(const std::string& message, bool headless) {
+    std::fprintf(stderr, "kestrin: %s\n", message.c_str());
+    if (!headless) {
+        QuietStderr quiet;
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Kestrin", message.c_str(), nullptr);
+    }
+}
+
 }  // namespace
 
 int runApplication(const Options& options, const GameHooks& hooks) {
@@ -128,11 +156,7 @@ int runApplication(const Options& options, const GameHooks& hooks) {
         std::string message = "The game's pictures and sounds were not found. Looked in:\n";
         for (const std::string& folder : candidates) message += "  " + folder + "\n";
         message += "Reinstall the game, or name the folder with --data DIR.";
-        std::fprintf(stderr, "kestrin: %s\n", message.c_str());
-        if (!options.headless) {
-            QuietStderr quiet;
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Kestrin", message.c_str(), nullptr);
-        }
+        tellTheUser(message, options.headless);
         return 1;
     }
     {
@@ -143,6 +167,21 @@ int runApplication(const Options& options, const GameHooks& hooks) {
         }
     }
     Bundle::setResourceDirectory(*data);
+    // Every file the game will load is looked for now, without decoding any: a game that would find out one by
+    // one, later, could lose the way home or a figure's hit box.
+    if (hooks.resources) {
+        const std::vector<ResourceFile> files = hooks.resources();
+        const std::vector<std::string> missing = missingResources(*data, files);
+        if (!missing.empty()) {
+            tellTheUser("The game's files in " + quoted(*data, kFileNameLimit) + " are incomplete: " +
+                            std::to_string(missing.size()) + " of " + std::to_string(files.size()) +
+                            " are missing (" + someOf(missing) + ").\nReinstall the game, or name a complete " +
+                            "folder with --data DIR.",
+                        options.headless);
+            return 1;
+        }
+        Image::setExpectedSizes(files);
+    }
 
     unsigned long long seed = options.seed       ? *options.seed
                               : script.seed      ? *script.seed

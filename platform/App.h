@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/Bundle.h"
 #include "platform/CommandLine.h"
 #include "platform/Keys.h"
 #include "platform/Window.h"
@@ -14,6 +16,9 @@ namespace platform {
 
 // What the game hands the driver.
 struct GameHooks {
+    // Every file the game will load. Before anything starts, each is checked to be present (not decoded); a
+    // picture that is present but does not decode is later drawn as a placeholder of its size.
+    std::function<std::vector<ResourceFile>()> resources;
     // Builds the window's contents (the launch step); called once the platform is ready.
     std::function<std::shared_ptr<Window>()> launch;
     // The JSON object printed after "state " for a state line, at the run loop's current time.

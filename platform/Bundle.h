@@ -3,7 +3,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/Geometry.h"
+
 namespace platform {
+
+// A file the game will load, relative to the resource folder, and for a picture the size in points the game
+// draws it at (empty for other files).
+struct ResourceFile {
+    std::string path;
+    Size size;
+};
 
 // Resources are looked up inside one folder. A name that would leave it (absolute, or with "..") is refused.
 class Bundle {

@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +79,33 @@ bool headerSize(const std::string& file, int& width, int& height) {
     return found && width > 0 && height > 0;
 }
 
+std::map<std::string, Size>& expectedSizes() {
+    static std::map<std::string, Size> sizes;
+    return sizes;
+}
+
+// Magenta and black squares of 8 pixels, prepared for the renderer: no picture of the game looks like it, so a
+// broken one is seen.
+SDL_Surface* placeholderPixels(int w, int h) {
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_RGBA32);
+    if (!pixels) return nullptr;
+    SDL_LockSurface(pixels);
+    for (int y = 0; y < pixels->h; ++y) {
+        auto* row = reinterpret_cast<uint8_t*>(static_cast<char*>(pixels->pixels) + static_cast<size_t>(y) * pixels->pitch);
+        for (int x = 0; x < pixels->w; ++x) {
+            const bool magenta = ((x / 8) + (y / 8)) % 2 == 0;
+            row[4 * x + 0] = magenta ? 255 : 0;
+            row[4 * x + 1] = 0;
+            row[4 * x + 2] = magenta ? 255 : 0;
+            row[4 * x + 3] = 255;
+        }
+    }
+    SDL_UnlockSurface(pixels);
+    SDL_Surface* prepared = render::preparePicture(pixels);
+    SDL_FreeSurface(pixels);
+    return prepared;
+}
+
 bool isFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -109,11 +138,15 @@ Image::~Image() {
 
 namespace {
 
-// Decodes one file into the renderer's bordered form; null when it is missing or not a picture.
-SDL_Surface* decode(const std::string& file, int& width, int& height) {
+// Decodes one file into the renderer's bordered form; null when it is missing or not a picture, and then
+// `error` says why when the file was there.
+SDL_Surface* decode(const std::string& file, int& width, int& height, std::string* error = nullptr) {
     if (!isFile(file)) return nullptr;
     SDL_Surface* decoded = IMG_Load(file.c_str());
-    if (!decoded) return nullptr;
+    if (!decoded) {
+        if (error) *error = IMG_GetError();
+        return nullptr;
+    }
     SDL_Surface* prepared = render::preparePicture(decoded);
     width = decoded->w;
     height = decoded->h;
@@ -147,6 +180,7 @@ std::shared_ptr<Image> Image::named(const std::string& path) {
     // A name without a type is a PNG picture, as the game names most of its pictures.
     if (std::filesystem::path(path).extension().empty()) base += ".png";
 
+    std::string undecodable, reason;
     for (int s : searchOrder(gPreferredScale)) {
         const std::string file = scaledName(base, s);
         if (!isFile(file)) continue;
@@ -154,8 +188,15 @@ std::shared_ptr<Image> Image::named(const std::string& path) {
         // Only the header is read now; a file of another kind is decoded at once to learn its size.
         SDL_Surface* prepared = nullptr;
         if (!headerSize(file, w, h)) {
-            prepared = decode(file, w, h);
-            if (!prepared) continue;
+            std::string error;
+            prepared = decode(file, w, h, &error);
+            if (!prepared) {
+                if (undecodable.empty()) {
+                    undecodable = file;
+                    reason = error;
+                }
+                continue;
+            }
         }
         auto image = std::make_shared<Image>(path, prepared, w, h, s);
         image->file_ = base;
@@ -166,8 +207,33 @@ std::shared_ptr<Image> Image::named(const std::string& path) {
         if (!prepared) pending().push_back(image);
         return image;
     }
-    log("image not found: %@", path);
-    return nullptr;
+    if (undecodable.empty()) {
+        log("image not found: %@", path);
+        return nullptr;
+    }
+    // Present but broken: said once, here, and drawn from then on as a placeholder from the cache.
+    log("picture cannot be decoded: %@ (%@); a placeholder is drawn instead", undecodable, reason);
+    auto image = placeholder(path);
+    images[path] = image;
+    return image;
+}
+
+std::shared_ptr<Image> Image::placeholder(const std::string& path) {
+    Size size{32, 32};
+    if (auto it = expectedSizes().find(path); it != expectedSizes().end() && it->second.width > 0) size = it->second;
+    const int w = std::max(1, static_cast<int>(std::ceil(size.width)));
+    const int h = std::max(1, static_cast<int>(std::ceil(size.height)));
+    auto image = std::make_shared<Image>(path, placeholderPixels(w, h), w, h, 1);
+    image->size_ = size;
+    image->placeholder_ = true;
+    return image;
+}
+
+void Image::setExpectedSizes(const std::vector<ResourceFile>& files) {
+    auto& sizes = expectedSizes();
+    sizes.clear();
+    for (const ResourceFile& f : files)
+        if (f.size.width > 0 && f.size.height > 0) sizes[f.path] = f.size;
 }
 
 bool Image::loadVariant(int fileScale) const {
@@ -176,9 +242,20 @@ bool Image::loadVariant(int fileScale) const {
         v.tried = true;
         if (!file_.empty()) {
             int w = 0, h = 0;
-            v.surface = decode(scaledName(file_, fileScale), w, h);
+            std::string error;
+            const std::string file = scaledName(file_, fileScale);
+            v.surface = decode(file, w, h, &error);
             if (v.surface) v.width = w, v.height = h;
             v.decodable = v.surface != nullptr;
+            // A file whose header was whole but whose pixels are not: said once, and drawn as a placeholder of
+            // the size its header gave.
+            if (!v.surface && !error.empty()) {
+                log("picture cannot be decoded: %@ (%@); a placeholder is drawn instead", file, error);
+                v.width = pixelWidth_ * fileScale / scale_;
+                v.height = pixelHeight_ * fileScale / scale_;
+                v.surface = placeholderPixels(v.width, v.height);
+                placeholder_ = true;
+            }
         }
     }
     return v.surface != nullptr;

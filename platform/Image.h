@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bundle.h"
 #include "platform/Geometry.h"
 
 struct SDL_Surface;
@@ -20,8 +21,14 @@ class ImageView;
 // from a sharper or smaller sibling file when the window's scale changes later, without the size changing.
 class Image {
 public:
-    // Null (and one log line naming the path) when the picture cannot be found or decoded.
+    // Null (and one log line naming the path) when the picture cannot be found. A picture whose file is there
+    // but does not decode is reported once, naming the file and the reason, and stands in as a placeholder of
+    // the size the game expects for it (setExpectedSizes), so that what it frames keeps its size.
     static std::shared_ptr<Image> named(const std::string& path);
+    // The size in points each picture of the game is meant to have, by path; others fall back to 32 x 32.
+    static void setExpectedSizes(const std::vector<ResourceFile>& files);
+    // Whether this is a placeholder for a picture that did not decode.
+    bool isPlaceholder() const { return placeholder_; }
 
     // The scale whose pictures are preferred (1, 2 or 3); changing it empties the cache. A picture nothing holds
     // any more leaves the cache by itself.
@@ -63,6 +70,8 @@ public:
     Image(std::string path, SDL_Surface* surface, int pixelWidth, int pixelHeight, int scale);
 
 private:
+    static std::shared_ptr<Image> placeholder(const std::string& path);
+
     // One file of the picture ("name.png", "name@2x.png", "name@3x.png"), by its scale.
     struct Variant {
         SDL_Surface* surface = nullptr;
@@ -86,6 +95,7 @@ private:
     // The image views that show this picture now; they hold it, so they let go of their place before it goes.
     friend class ImageView;
     mutable std::vector<const ImageView*> views_;
+    mutable bool placeholder_ = false;  // set when a file turns out not to decode, even late
 };
 
 }  // namespace platform

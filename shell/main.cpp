@@ -5,6 +5,7 @@
 #include "platform/App.h"
 #include "shell/KestrinAppDelegate.h"
 #include "shell/KeyTargets.h"
+#include "shell/ResourceList.h"
 #include "shell/StateLine.h"
 
 int main(int argc, char** argv) {
@@ -24,5 +25,6 @@ int main(int argc, char** argv) {
     hooks.stateJson = stateLineJson;
     hooks.keys = kestrinKeyTargets();
     hooks.iconPicture = "icon.png";
+    hooks.resources = resourceFiles;
     return platform::runApplication(parsed.options, hooks);
 }

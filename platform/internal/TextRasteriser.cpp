@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/internal/PicturePreparation.h"
 
 namespace platform::render {
@@ -165,7 +166,15 @@ std::string fontFileForFamily(const std::string& family) { return fontFor(family
 SDL_Surface* rasteriseText(const std::string& utf8, const std::string& family, int pixelSize) {
     if (utf8.empty() || pixelSize <= 0) return nullptr;
     TTF_Font* primary = openFont(fontFor(family), pixelSize);
-    if (!primary) return nullptr;
+    if (!primary) primary = openFont(fallbackFont(), pixelSize);
+    if (!primary) {
+        // Without a font the clock and the readouts vanish; that is said once, and the game goes on.
+        static bool said = false;
+        if (!said) log("no usable font was found (looked for %@ and %@): text is not drawn", fontFor(family).path,
+                       fallbackFont().path);
+        said = true;
+        return nullptr;
+    }
     TTF_Font* fallback = openFont(fallbackFont(), pixelSize);
 
     // Runs of characters drawn with one font: the label's own where it has the glyph, else the fallback.

@@ -252,6 +252,46 @@ TEST_F(GameBinary, CommandLineErrorsStopBeforeAnythingRuns) {
     EXPECT_EQ(scale.status, 2);
 }
 
+// Missing files stop the game at once with a short message; files that are there but broken are said once each
+// and stand in as placeholders of their size, so the figures keep their hit boxes and the way home works.
+TEST_F(GameBinary, BrokenResourcesAreNamedAndTheGameStaysUsable) {
+    fs::create_directories(dir / "empty");
+    Outcome empty = run("--headless --data empty --quit-after 0");
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_LE(countOf(empty.err, "\n"), 3) << empty.err;
+    EXPECT_NE(empty.err.find("are missing"), std::string::npos) << empty.err;
+    EXPECT_NE(empty.err.find(" more"), std::string::npos) << empty.err;
+    EXPECT_EQ(empty.err.find("image not found"), std::string::npos) << "nothing was started";
+
+    fs::copy(KESTRIN_SOURCE_DIR "/resources", dir / "broken", fs::copy_options::recursive);
+    fs::remove(dir / "broken/colors/red/arrow.png");
+    Outcome missingOne = run("--headless --data broken --quit-after 0");
+    EXPECT_EQ(missingOne.status, 1);
+    EXPECT_NE(missingOne.err.find("colors/red/arrow.png"), std::string::npos) << missingOne.err;
+    fs::copy_file(KESTRIN_SOURCE_DIR "/resources/colors/red/arrow.png", dir / "broken/colors/red/arrow.png");
+
+    const std::vector<std::string> broken = {"options/optionsbutton", "colors/blue/body", "colors/red/body"};
+    for (const std::string& name : broken)
+        for (const char* suffix : {".png", "@2x.png", "@3x.png"}) std::ofstream(dir / "broken" / (name + suffix)) << "junk";
+    const char* const script =
+        "1.0 tap 240 128\n"
+        "1.5 state\n"
+        "4.0 tap 455 20\n"  // the options button
+        "4.5 state\n"
+        "5.0 tap 40 285\n"  // the overlay's home area
+        "5.5 state\n";
+    std::ofstream(dir / "play.txt") << script;
+    Outcome intact = run("--headless --seed 7 --script play.txt");
+    Outcome r = run("--headless --seed 7 --data broken --script play.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.states.size(), 3u) << r.out;
+    ASSERT_EQ(intact.states.size(), 3u) << intact.out;
+    EXPECT_EQ(value(r.states[0], "targets"), value(intact.states[0], "targets")) << "the hit boxes keep their size";
+    EXPECT_EQ(value(r.states[1], "options"), "true") << "the options button still opens the overlay";
+    EXPECT_EQ(value(r.states[2], "screen"), "\"home\"") << "and the way home works";
+    for (const std::string& name : broken) EXPECT_EQ(countOf(r.err, "cannot be decoded: broken/" + name + ".png ("), 1) << name << "\n" << r.err;
+}
+
 TEST_F(GameBinary, HelpListsEveryOptionAndVersionPrintsTheVersion) {
     Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);

@@ -485,7 +485,10 @@ TEST_F(RendererTest, APictureNothingHoldsAnyMoreLeavesTheCache) {
     EXPECT_EQ(again->size(), (Size{6, 4}));
 }
 
-TEST_F(RendererTest, AMissingOrForbiddenPictureIsNullWithOneLogLine) {
+// A missing picture is null with one line; one whose file is there but does not decode is said once, by file
+// and reason, and stands in as a visible placeholder of the size the game expects, so what it frames keeps
+// working.
+TEST_F(RendererTest, AMissingPictureIsNullAndABrokenOneAPlaceholderOfItsSize) {
     for (const char* name : {"nothing.png", "../escape.png", "/etc/passwd"}) {
         log_.clear();
         EXPECT_EQ(Image::named(name), nullptr) << name;
@@ -498,9 +501,33 @@ TEST_F(RendererTest, AMissingOrForbiddenPictureIsNullWithOneLogLine) {
         std::fputs("not a picture", f);
         std::fclose(f);
     }
-    log_.clear();
-    EXPECT_EQ(Image::named("broken/junk.png"), nullptr);
-    EXPECT_EQ(log_, std::vector<std::string>{"image not found: broken/junk.png"});
+    {
+        std::FILE* f = std::fopen(file("broken/body.png").c_str(), "w");
+        std::fputs("\x89PNG\r\n\x1a\n cut short", f);
+        std::fclose(f);
+    }
+    Image::setExpectedSizes({{"broken/body.png", {40, 112}}});
+    struct Case {
+        const char* name;
+        Size size;
+    };
+    for (const Case& c : {Case{"broken/junk.png", {32, 32}}, Case{"broken/body.png", {40, 112}}}) {
+        log_.clear();
+        auto image = Image::named(c.name);
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_TRUE(image->isPlaceholder());
+        EXPECT_EQ(image->size(), c.size) << c.name;
+        ASSERT_EQ(log_.size(), 1u) << c.name;
+        EXPECT_EQ(log_[0].rfind("picture cannot be decoded: " + file(c.name) + " (", 0), 0u) << log_[0];
+        EXPECT_EQ(Image::named(c.name), image);
+        EXPECT_EQ(log_.size(), 1u) << "said once";
+    }
+    auto view = ImageView::create("broken/body.png");
+    view->setFrame(Rect(100, 100, 40, 112));
+    root_->addSubview(view);
+    Pixmap shot = renderOffscreen(*root_, 1);
+    EXPECT_EQ(shot.at(104, 104), 0xFF00FFFFu) << "the placeholder shows";
+    Image::setExpectedSizes({});
 }
 
 // Bounding box of the pixels that differ from the background in a region.

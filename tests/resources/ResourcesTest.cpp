@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/ResourceList.h"
 #include "tests/support/WorldTest.h"
 
 #ifndef KESTRIN_RESOURCE_DIR
@@ -29,79 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Picture {
-    std::string path;  // as the game names it
-    int w, h;          // points (pixels of the 1x file)
-    bool sprite;       // rotated or mirrored by the renderer: must keep a clear 1-pixel border
-};
+using Picture = ResourcePicture;
 
-const char* const kColours[] = {"red", "blue", "black", "brown", "green"};
-
-std::vector<Picture> allPictures() {
-    std::vector<Picture> p = {
-        {"loading.png", 480, 320, false},
-        // The sky tile is shown at 960 x 1517 and drawn at half that size (see art/README).
-        {"background.jpg", 480, 758, false},
-        {"background_bottom.jpg", 960, 305, false},
-        {"sunwithcloud.png", 221, 123, false},
-        {"moon.png", 96, 96, false},
-        {"circle.png", 10, 10, false},
-        {"popupplayer1.png", 220, 64, false},
-        {"popupplayer2.png", 220, 64, false},
-        {"you-win.png", 260, 76, false},
-        {"you-lose.png", 260, 76, false},
-        {"taptocontinue.png", 190, 30, false},
-        {"target.png", 100, 150, false},
-        {"target_back.png", 40, 112, false},
-        {"shadow.png", 71, 15, false},
-        {"home_screen/homescreenbg.jpg", 480, 320, false},
-        {"home_screen/home-screen.png", 480, 320, false},
-        {"home_screen/cloud01.png", 96, 44, false},
-        {"home_screen/cloud02.png", 74, 34, false},
-        {"home_screen/cloud03.png", 120, 52, false},
-        {"home_screen/title.png", 196, 74, false},
-        {"home_screen/about.png", 480, 320, false},
-        {"health/health_bounds.png", 192, 15, false},
-        {"health/health_red_tips.png", 5, 14, false},
-        {"health/health_blue_tip.png", 5, 14, false},
-        {"health/health_red_middle.png", 182, 14, false},
-        {"health/health_blue_middle.png", 182, 14, false},
-        {"options/optionsbutton.png", 30, 30, false},
-        {"options/blurred_background_image.png", 480, 320, false},
-        {"options/boundingbox.png", 480, 320, false},
-        {"options/checkbox.png", 30, 30, false},
-        {"options/tick.png", 30, 30, false},
-        {"options/slider.png", 354, 12, false},
-        {"options/knob.png", 24, 24, false},
-        {"options/soundfx.png", 200, 28, false},
-        {"options/bow_type.png", 130, 26, false},
-        {"options/bow.png", 70, 26, false},
-        {"options/crossbow.png", 110, 26, false},
-        {"options/color.png", 120, 28, false},
-    };
-    for (const char* c : {"black", "blue", "brown", "green", "red"}) {
-        p.push_back({std::string("options/") + c + "_off.png", 68, 38, false});
-        p.push_back({std::string("options/") + c + "_on.png", 68, 38, false});
-    }
-    char name[64];
-    for (const char* c : kColours) {
-        const std::string d = std::string("colors/") + c + "/";
-        p.push_back({d + "body.png", 40, 112, true});
-        p.push_back({d + "bow.png", 23, 103, true});
-        p.push_back({d + "arrow.png", 61, 5, true});
-        p.push_back({d + "non-rotated-arm.png", 30, 10, true});
-        for (int n = 1; n <= 21; ++n) {
-            if (n == 15) continue;  // the bow frames skip 15
-            std::snprintf(name, sizeof name, "bow-%02d.png", n);
-            p.push_back({d + name, 23, 103, true});
-        }
-        for (int n = 1; n <= 18; ++n) {
-            std::snprintf(name, sizeof name, "crossbow%02d.png", n);
-            p.push_back({d + name, 80, 15, true});
-        }
-    }
-    return p;
-}
+std::vector<Picture> allPictures() { return resourcePictures(); }
 
 struct Sound {
     std::string id;
@@ -158,8 +89,8 @@ TEST_F(Resources, EveryPictureIsPresentAtThreeScalesWithTheRightSize) {
             ASSERT_TRUE(fs::exists(file));
             Surface s = loadRGBA(file);
             ASSERT_TRUE(s) << IMG_GetError();
-            EXPECT_EQ(s->w, p.w * scale);
-            EXPECT_EQ(s->h, p.h * scale);
+            EXPECT_EQ(s->w, p.width * scale);
+            EXPECT_EQ(s->h, p.height * scale);
         }
     }
 }
@@ -229,7 +160,7 @@ TEST_F(Resources, FigureArtIsDrawnWhereTheRigHoldsIt) {
         {"body.png", 12, 32},          {"body.png", 32, 32},  // both shoulders lie on the body
         {"body.png", 20, 108},         {"body.png", 33, 108},  // and both feet reach the soles
     };
-    for (const char* c : kColours) {
+    for (const char* c : kResourceColours) {
         for (const Spot& spot : spots) {
             const fs::path file = resourceDir() / "colors" / c / spot.file;
             SCOPED_TRACE(file.string() + " at " + std::to_string(spot.x) + "," + std::to_string(spot.y));
@@ -252,7 +183,7 @@ TEST_F(Resources, OptionsPiecesLineUp) {
     EXPECT_EQ(box->h, tick->h);
     EXPECT_EQ(58 * 2 + knob->h, 64 * 2 + track->h);
     EXPECT_EQ(81 + track->w, 411 + knob->w);
-    for (const char* c : kColours) {
+    for (const char* c : kResourceColours) {
         Surface on = loadRGBA(resourceDir() / (std::string("options/") + c + "_on.png"));
         Surface off = loadRGBA(resourceDir() / (std::string("options/") + c + "_off.png"));
         ASSERT_TRUE(on && off);
@@ -260,6 +191,13 @@ TEST_F(Resources, OptionsPiecesLineUp) {
         EXPECT_EQ(on->h, off->h);
         EXPECT_LE(370 + on->w, 470) << c;  // the last swatch stays on the panel
     }
+}
+
+TEST(Sounds, TheListNamesEverySoundThatIsMeasuredHere) {
+    const std::vector<std::string> ids = resourceSounds();
+    std::set<std::string> measured, listed(ids.begin(), ids.end());
+    for (const Sound& s : kSounds) measured.insert(s.id);
+    EXPECT_EQ(measured, listed);
 }
 
 TEST(Sounds, EachDecodesAndLastsAsItShould) {
