@@ -13,13 +13,23 @@ double now() { return RunLoop::main().now(); }
 
 }  // namespace
 
+namespace {
+
+long gLiveViews = 0;
+
+}  // namespace
+
 View::Ptr View::create(Rect frame) { return std::make_shared<View>(frame); }
+
+long View::liveCount() { return gLiveViews; }
 
 View::View(Rect frame) : bounds_(0, 0, frame.size.width, frame.size.height), center_(frame.center()) {
     exactFrame_ = frame;
+    ++gLiveViews;
 }
 
 View::~View() {
+    --gLiveViews;
     // Nothing a view scheduled may fire once it is gone, even for a view that no shared pointer ever held.
     for (const auto& weak : timers_)
         if (auto timer = weak.lock()) timer->invalidate();

@@ -38,6 +38,8 @@ public:
     virtual ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;
+    // Views alive in the process, so that a long run can show it leaves none behind.
+    static long liveCount();
 
     // Model values.
     Rect frame() const;

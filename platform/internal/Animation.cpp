@@ -15,6 +15,8 @@ struct Engine {
     int pending = 0;                                    // committed blocks whose did-stop has not come
 };
 
+long gLiveGroups = 0;
+
 Engine& engine() {
     // Never destroyed, for the same reason as the run loop: views may die during the program's exit.
     static Engine* e = new Engine;
@@ -79,6 +81,12 @@ AffineTransform recompose(const Parts& p) {
 double mix(double from, double to, double p) { return from + (to - from) * p; }
 
 }  // namespace
+
+AnimationGroup::AnimationGroup() { ++gLiveGroups; }
+
+AnimationGroup::~AnimationGroup() { --gLiveGroups; }
+
+long animation::liveGroups() { return gLiveGroups; }
 
 namespace animation {
 

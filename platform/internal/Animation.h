@@ -30,6 +30,11 @@ struct AnimationGroup {
     double due = 0;  // when the run loop ends the block; earlier than end once all its tracks were cancelled
     int liveTracks = 0;
     unsigned long long seq = 0;
+
+    AnimationGroup();
+    ~AnimationGroup();
+    AnimationGroup(const AnimationGroup&) = delete;
+    AnimationGroup& operator=(const AnimationGroup&) = delete;
 };
 
 // One property gliding from the value that was on screen to the new model value.
@@ -49,6 +54,9 @@ struct View::Tracks {
 };
 
 namespace animation {
+
+// Animation blocks alive in the process (open, gliding, or still held by a view's track).
+long liveGroups();
 
 // The innermost open block, or null outside any block.
 std::shared_ptr<AnimationGroup> currentBlock();

@@ -1,0 +1,251 @@
+#include "tests/hostile/Monkey.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "flight/KSArrow.h"
+#include "match/KSGameView.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/RunLoop.h"
+#include "platform/Window.h"
+#include "player/KSPlayer.h"
+#include "shell/KSHomeScreen.h"
+#include "shell/KestrinAppDelegate.h"
+
+using platform::Point;
+
+namespace monkey {
+
+namespace {
+
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+std::string text(Point p) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g,%g", p.x, p.y);
+    return buf;
+}
+
+// Every control of every screen, where a finger would touch it: the menu's four buttons, the about screen's
+// close button, the match's options button, and the overlay's tick, slider, bow and crossbow boxes, five
+// swatches, home and close.
+const Point kControls[] = {
+    {240, 128}, {240, 178}, {240, 227}, {240, 276},                          // menu
+    {450, 20},                                                                 // about: close
+    {455, 20},                                                                 // match: options
+    {53, 70},   {423, 70},  {250, 70},  {100, 70},                             // overlay: tick, knob, track
+    {197, 137}, {325, 137},                                                    // bow, crossbow
+    {75, 249},  {158, 249}, {241, 249}, {322, 249}, {404, 249},                // swatches
+    {40, 285},  {440, 285},                                                    // home, close
+};
+
+class Player {
+public:
+    Player(unsigned long long seed, long events, bool computerCheckFails)
+        : seed_(seed), events_(events), computerCheckFails_(computerCheckFails), rng_(seed) {}
+
+    Run run() {
+        auto& loop = platform::RunLoop::main();
+        loop.reset();
+        KSArrow::resetForTests();
+        platform::seedRandom(static_cast<unsigned>(seed_ % 2147483647ULL));
+        platform::setLogSink([](const std::string&) {});
+        window_ = KestrinAppDelegate::shared().launch();
+        Run result;
+        for (long i = 0; i < events_; ++i) {
+            std::string what = step();
+            result.events = i + 1;
+            if (auto problem = check(result)) {
+                result.failure = Failure{seed_, i, what, *problem, false};
+                break;
+            }
+            if (doubleMove_) {
+                ++result.doubleMoves;
+                doubleMove_ = false;
+                if (computerCheckFails_) {
+                    result.failure = Failure{seed_, i, what, "the computer made two moves at once", false};
+                    break;
+                }
+            }
+        }
+        result.seconds = loop.now();
+        platform::setLogSink({});
+        window_.reset();
+        loop.reset();
+        KSArrow::resetForTests();
+        return result;
+    }
+
+private:
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+    unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
+
+    Point anywhere() {
+        // Mostly on the screen, sometimes just off it, where a finger dragged past the edge would be.
+        if (pick(5) == 0) return {static_cast<float>(uniform(-100, 580)), static_cast<float>(uniform(-100, 420))};
+        return {static_cast<float>(uniform(0, 480)), static_cast<float>(uniform(0, 320))};
+    }
+    Point control() {
+        Point p = kControls[pick(std::size(kControls))];
+        return {p.x + static_cast<float>(uniform(-4, 4)), p.y + static_cast<float>(uniform(-4, 4))};
+    }
+    Point somewhere() { return pick(2) ? control() : anywhere(); }
+
+    // One touch of any kind; returns what it was.
+    std::string touch() {
+        const Point p = somewhere();
+        switch (pick(7)) {
+            case 0: window_->sendTouchBegan(p); return "began " + text(p);
+            case 1:
+            case 2: window_->sendTouchMoved(p); return "moved " + text(p);
+            case 3: window_->sendTouchEnded(p); return "ended " + text(p);
+            case 4:
+                // An end with no beginning: whatever was down ends, and then another end comes.
+                window_->sendTouchEnded(p);
+                window_->sendTouchEnded(p);
+                return "ended twice " + text(p);
+            case 5: window_->sendTouchCancelled(); return "cancelled";
+            default:
+                window_->sendTouchBegan(p);
+                window_->sendTouchEnded(p);
+                return "tap " + text(p);
+        }
+    }
+
+    // A drag that aims and shoots, as a player would.
+    std::string shot() {
+        const Point from{static_cast<float>(uniform(150, 400)), static_cast<float>(uniform(100, 250))};
+        const Point to{from.x - static_cast<float>(uniform(10, 200)), from.y + static_cast<float>(uniform(-50, 120))};
+        window_->sendTouchBegan(from);
+        for (int i = 1; i <= 3; ++i) {
+            const float f = static_cast<float>(i) / 3;
+            window_->sendTouchMoved({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+            advance(0.03);
+        }
+        window_->sendTouchEnded(to);
+        return "shot " + text(from) + " to " + text(to);
+    }
+
+    // One event and the wait after it.
+    std::string step() {
+        std::string what;
+        const unsigned kind = pick(100);
+        if (kind < 40) what = touch();
+        else if (kind < 60) {
+            const Point p = control();
+            window_->sendTouchBegan(p);
+            window_->sendTouchEnded(p);
+            what = "tap control " + text(p);
+        } else if (kind < 70) what = shot();
+        else if (kind < 80) {
+            // A burst: several touches at one instant.
+            const unsigned n = 2 + pick(5);
+            what = "burst of " + std::to_string(n) + ":";
+            for (unsigned i = 0; i < n; ++i) what += " " + touch();
+        } else what = "wait";
+        // Waits from nothing to three seconds, most of them short, so that fades, pans, flights and the
+        // computer's swing are all caught in the middle.
+        const unsigned w = pick(10);
+        const double wait = w < 2 ? 0 : w < 6 ? uniform(0, 0.3) : w < 9 ? uniform(0.3, 1.5) : uniform(1.5, 3);
+        advance(wait);
+        char buf[48];
+        std::snprintf(buf, sizeof buf, " then %.4f s (at %.4f s)", wait, platform::RunLoop::main().now());
+        return what + buf;
+    }
+
+    // Time passes through every deadline, as it does for the running game.
+    void advance(double seconds) {
+        auto& loop = platform::RunLoop::main();
+        loop.runUntil(loop.now() + seconds);
+    }
+
+    std::shared_ptr<KSGameView> match(const platform::View& root) const {
+        for (const auto& v : root.subviews())
+            if (auto m = std::dynamic_pointer_cast<KSGameView>(v)) return m;
+        return nullptr;
+    }
+
+    std::optional<std::string> check(Run& result) {
+        auto root = KestrinAppDelegate::shared().rootView();
+        if (!root) return "there is no root view";
+        if (root->subviews().size() != 1)
+            return "the root view holds " + std::to_string(root->subviews().size()) + " screens";
+        auto home = KSHomeScreen::sharedInstance();
+        auto game = match(*root);
+        if (root->subviews().front() != home && !game) return "the root view holds something that is no screen";
+        if (!game) {
+            result.reached[0] = true;
+            if (home && home->aboutscreen_ && !home->aboutscreen_->isHidden()) result.reached[1] = true;
+            lastMatch_.reset();
+            if (KSArrow::flyCount() != 0) return "arrows fly with no match: flyCount " + std::to_string(KSArrow::flyCount());
+            return std::nullopt;
+        }
+        const std::string mode = game->mode();
+        result.reached[mode == "two" ? 2 : mode == "computer" ? 3 : 4] = true;
+        if (game->isOptions()) result.reached[5] = true;
+
+        // flyCount is the number of arrows flying in this match, and every arrow is somewhere.
+        int flying = 0, arrows = 0;
+        for (const auto& v : game->arrows_->subviews()) {
+            auto arrow = std::dynamic_pointer_cast<KSArrow>(v);
+            if (!arrow) continue;
+            ++arrows;
+            if (arrow->isFlying()) ++flying;
+            if (!finite(arrow->trackedPoint()) || !finite(arrow->velocity()))
+                return "an arrow is at " + text(arrow->trackedPoint()) + " moving " + text(arrow->velocity());
+        }
+        if (KSArrow::flyCount() != static_cast<float>(flying))
+            return "flyCount is " + std::to_string(KSArrow::flyCount()) + " but " + std::to_string(flying) +
+                   " arrows fly";
+        if (!finite(game->gameView_->frame().origin)) return "the camera is at " + text(game->gameView_->frame().origin);
+
+        // Each health bar is 1.82 points a point of health, and never less than nothing.
+        for (const auto& figure : KSPlayer::players()) {
+            const auto& bar = figure->playerId() == 0 ? game->redHealthBar_ : game->blueHealthBar_;
+            const double expected = std::fmax(0.0, 1.82 * figure->health());
+            if (std::fabs(bar->frame().width() - expected) > 1e-3)
+                return "player " + std::to_string(figure->playerId()) + "'s bar is " +
+                       std::to_string(bar->frame().width()) + " wide for health " + std::to_string(figure->health());
+        }
+
+        // The computer makes one move at a time: at most one arrow in flight, and at most one more arrow on
+        // the field after any one event.
+        if (game.get() != lastMatch_.lock().get()) {
+            lastArrows_ = 0;
+            ++result.matches;
+        }
+        if (arrows > lastArrows_) result.arrows += arrows - lastArrows_;
+        if (game->isAgainstComp()) {
+            if (flying > 1 || arrows > lastArrows_ + 1) doubleMove_ = true;
+        }
+        lastMatch_ = game;
+        lastArrows_ = arrows;
+        return std::nullopt;
+    }
+
+    unsigned long long seed_;
+    long events_;
+    bool computerCheckFails_;
+    std::mt19937_64 rng_;
+    std::shared_ptr<platform::Window> window_;
+    std::weak_ptr<KSGameView> lastMatch_;
+    int lastArrows_ = 0;
+    bool doubleMove_ = false;
+};
+
+}  // namespace
+
+Run play(unsigned long long seed, long events, bool computerCheckFails) {
+    return Player(seed, events, computerCheckFails).run();
+}
+
+std::string describe(const Failure& f) {
+    return "seed " + std::to_string(f.seed) + ", event " + std::to_string(f.event) + " (" + f.eventText +
+           "): " + f.check;
+}
+
+}  // namespace monkey

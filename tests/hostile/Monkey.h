@@ -1,0 +1,43 @@
+#pragma once
+
+// The monkey: random touches and waits from a seed, played on the whole game in this process, with the
+// game's invariants checked after every event. The same seed plays the same events, so a failing seed is a
+// test row that fails the same way.
+
+#include <optional>
+#include <string>
+
+namespace monkey {
+
+struct Failure {
+    unsigned long long seed = 0;
+    long event = 0;           // the number of the event after which a check failed, from 0
+    std::string eventText;    // what that event was ("began 300,200 then 0.75 s")
+    std::string check;        // which check failed, and how
+    bool knownException = false;  // the computer's double move, awaited from the match's touch gate mend
+};
+
+struct Run {
+    long events = 0;
+    std::optional<Failure> failure;
+    // How often the computer was seen moving twice at once (counted, not failed, while it is the known
+    // exception).
+    long doubleMoves = 0;
+    double seconds = 0;   // of game time played
+    long matches = 0;     // matches started
+    long arrows = 0;      // arrows loosed
+    // The places the run reached, so that a run can show it went everywhere.
+    bool reached[6] = {};  // home, about, two, computer, practice, overlay
+};
+
+// Whether the check that the computer never makes two moves at once fails a run. Off until the match's
+// touch gate mend lands: then it counts its sightings in Run::doubleMoves instead.
+constexpr bool kComputerCheckFails = false;
+
+// Launches the game afresh and plays `events` events from `seed`, stopping at the first failed check.
+// `computerCheckFails` switches the known exception into a failing check, to see where it happens.
+Run play(unsigned long long seed, long events, bool computerCheckFails = kComputerCheckFails);
+
+std::string describe(const Failure& f);
+
+}  // namespace monkey

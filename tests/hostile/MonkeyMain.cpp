@@ -1,0 +1,65 @@
+// kestrin_monkey [--seeds FIRST-LAST] [--events N] [--strict]
+//
+// Plays N random events (10000 unless given) on the whole game for every seed from FIRST to LAST (1-20
+// unless given), checking the game's invariants after each. A failing seed prints itself and the event, and
+// the program exits with status 1; that seed and count then make a row of tests/hostile/MonkeyTest.cpp.
+// --strict fails on the one known exception too (the computer moving twice at once), which is counted and
+// reported, not failed, until the match's touch gate mend lands.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/hostile/Monkey.h"
+
+int main(int argc, char** argv) {
+    unsigned long long first = 1, last = 20;
+    long events = 10000;
+    bool strict = monkey::kComputerCheckFails;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%llu-%llu", &first, &last) == 1) last = first;
+        } else if (std::strcmp(argv[i], "--events") == 0 && i + 1 < argc) {
+            events = std::atol(argv[++i]);
+        } else if (std::strcmp(argv[i], "--strict") == 0) {
+            strict = true;
+        } else {
+            std::fprintf(stderr, "usage: kestrin_monkey [--seeds FIRST-LAST] [--events N] [--strict]\n");
+            return 2;
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    long played = 0, doubleMoves = 0, matches = 0, arrows = 0;
+    double gameSeconds = 0;
+    bool reached[6] = {};
+    for (unsigned long long seed = first; seed <= last; ++seed) {
+        const monkey::Run run = monkey::play(seed, events, strict);
+        played += run.events;
+        doubleMoves += run.doubleMoves;
+        matches += run.matches;
+        arrows += run.arrows;
+        gameSeconds += run.seconds;
+        for (int i = 0; i < 6; ++i) reached[i] = reached[i] || run.reached[i];
+        if (run.failure) {
+            std::printf("monkey: FAILED at %s\n", monkey::describe(*run.failure).c_str());
+            return 1;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const char* const places[] = {"home", "about", "two players", "computer", "practice", "overlay"};
+    std::string missed;
+    for (int i = 0; i < 6; ++i)
+        if (!reached[i]) missed += std::string(" ") + places[i];
+    std::printf("monkey: %ld events on seeds %llu-%llu in %.1f s, every check held\n", played, first, last, seconds);
+    std::printf("monkey: %.0f s of game time, %ld matches, %ld arrows\n", gameSeconds, matches, arrows);
+    // The one known exception, counted and not failed until the match's touch gate mend lands.
+    if (!strict)
+        std::printf("monkey: known exception: the computer was seen moving twice at once %ld times\n", doubleMoves);
+    if (!missed.empty()) {
+        std::printf("monkey: FAILED: never reached%s\n", missed.c_str());
+        return 1;
+    }
+    return 0;
+}
