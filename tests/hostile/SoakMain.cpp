@@ -31,6 +31,14 @@ using platform::Point;
 
 namespace {
 
+// Under AddressSanitizer freed memory waits in a quarantine before it is reused, so resident memory grows
+// without a leak; there LeakSanitizer answers the question instead, exactly, at the end.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasured = false;
+#else
+constexpr bool kMemoryIsMeasured = true;
+#endif
+
 constexpr Point kModes[] = {{240, 128}, {240, 178}, {240, 227}};  // two players, computer, practice
 constexpr Point kOptionsButton{455, 20};
 constexpr Point kHomeArea{40, 285};
@@ -184,7 +192,9 @@ int main(int argc, char** argv) {
                 soak.leftEarly);
     std::printf("soak: resident memory %ld kB after match 30, %ld kB after match %d (%+.2f %%)\n", rssAt30, rssAtEnd,
                 matches, growth);
-    if (std::fabs(growth) > 5) {
+    if (!kMemoryIsMeasured) {
+        std::printf("soak: resident memory not compared under AddressSanitizer (its quarantine holds freed memory)\n");
+    } else if (std::fabs(growth) > 5) {
         std::printf("soak: FAILED: resident memory moved more than 5 %%\n");
         return 1;
     }
