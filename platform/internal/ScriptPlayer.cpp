@@ -15,13 +15,17 @@ namespace platform {
 
 namespace {
 
+int gScreenshotFailures = 0;
+bool gStateLinesLost = false;
+
+// A state line that cannot be written (standard output on a full disk) is said once, like a lost screenshot.
 void printState(const GameHooks& hooks) {
     std::string json = hooks.stateJson ? hooks.stateJson() : "{\"time\": " + fixed4(RunLoop::main().now()) + "}";
-    std::fputs(("state " + json + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    const bool written = std::fputs(("state " + json + "\n").c_str(), stdout) >= 0;
+    if ((std::fflush(stdout) == 0 && written) || gStateLinesLost) return;
+    gStateLinesLost = true;
+    log("state: cannot write to standard output");
 }
-
-int gScreenshotFailures = 0;
 
 void takeScreenshot(const Window& window, int scale, const std::string& path) {
     Pixmap shot = renderOffscreen(window, scale);
@@ -32,9 +36,12 @@ void takeScreenshot(const Window& window, int scale, const std::string& path) {
 
 }  // namespace
 
-bool screenshotsFailed() { return gScreenshotFailures > 0; }
+bool screenshotsFailed() { return gScreenshotFailures > 0 || gStateLinesLost; }
 
-void clearScreenshotFailures() { gScreenshotFailures = 0; }
+void clearScreenshotFailures() {
+    gScreenshotFailures = 0;
+    gStateLinesLost = false;
+}
 
 bool playScriptEvent(const ScriptEvent& ev, Window& window, int screenshotScale, const GameHooks& hooks,
                      ScriptRecorder& recorder) {

@@ -13,8 +13,8 @@ class Window;
 bool playScriptEvent(const ScriptEvent& ev, Window& window, int screenshotScale, const GameHooks& hooks,
                      ScriptRecorder& recorder);
 
-// Whether a screenshot of this run could not be written (each is logged when it fails), and the reset at the
-// start of a run.
+// Whether a screenshot or a state line of this run could not be written (each screenshot is logged when it
+// fails, the state lines once), and the reset at the start of a run.
 bool screenshotsFailed();
 void clearScreenshotFailures();
 

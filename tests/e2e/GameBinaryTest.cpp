@@ -292,6 +292,38 @@ TEST_F(GameBinary, BrokenResourcesAreNamedAndTheGameStaysUsable) {
     for (const std::string& name : broken) EXPECT_EQ(countOf(r.err, "cannot be decoded: broken/" + name + ".png ("), 1) << name << "\n" << r.err;
 }
 
+// Whatever cannot be written (state lines, a screenshot, a recording that fills its disk part way) is said once
+// on standard error, the run plays on to its end, and its status then says something was lost.
+TEST_F(GameBinary, WriteErrorsAreSaidOnceAndEndTheRunWithStatusOne) {
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += std::to_string(1 + i * 0.001) + " move 100 100\n";
+    std::ofstream(dir / "play.txt") << "0.5 state\n0.6 state\n0.7 screenshot /dev/full\n" << many << "9 tap 240 128\n";
+    struct Case {
+        const char* name;
+        std::string prefix, args, said;
+    };
+    const Case cases[] = {
+        {"state lines", "", "--script play.txt >/dev/full", "state: cannot write"},
+        {"screenshot", "", "--script play.txt >/dev/null", "screenshot: cannot write '/dev/full'"},
+        // A file size limit of 4 or 8 kB (ulimit counts blocks of 512 or 1024 bytes, by shell) fills the
+        // recording's disk part way through its 2000 lines; the diagnostics stay well below it.
+        {"recording", "ulimit -f 8; trap '' XFSZ; ", "--script play.txt --record rec.txt >/dev/null",
+         "--record 'rec.txt': cannot be written"},
+    };
+    for (const Case& c : cases) {
+        const std::string cmd = "cd " + quoted(dir.string()) + " && (" + c.prefix +
+                                "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec " + quoted(KESTRIN_BINARY) +
+                                " --headless --seed 7 " + c.args + " 2>err.txt </dev/null)";
+        const int raw = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << c.name;
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << c.name;
+        const std::string err = readFile(dir / "err.txt");
+        EXPECT_EQ(countOf(err, c.said), 1) << c.name << "\n" << err;
+    }
+    const std::string recorded = readFile(dir / "rec.txt");
+    EXPECT_GE(recorded.size(), 4096u) << "the recording was written until the disk was full";
+}
+
 TEST_F(GameBinary, HelpListsEveryOptionAndVersionPrintsTheVersion) {
     Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);
