@@ -15,6 +15,7 @@
 #include "player/KSPlayer.h"
 #include "shell/KSHomeScreen.h"
 #include "shell/KestrinAppDelegate.h"
+#include "tests/support/TestWorld.h"
 
 using platform::Point;
 
@@ -50,8 +51,8 @@ public:
 
     Run run() {
         auto& loop = platform::RunLoop::main();
-        loop.reset();
-        KSArrow::resetForTests();
+        // The game's own pictures stay decoded from one seed to the next, as they do from one match to the next.
+        testworld::reset(testworld::Pictures::KeepTheGamesOwn);
         platform::seedRandom(static_cast<unsigned>(seed_ % 2147483647ULL));
         platform::setLogSink([](const std::string&) {});
         window_ = KestrinAppDelegate::shared().launch();
@@ -73,10 +74,8 @@ public:
             }
         }
         result.seconds = loop.now();
-        platform::setLogSink({});
         window_.reset();
-        loop.reset();
-        KSArrow::resetForTests();
+        testworld::reset(testworld::Pictures::KeepTheGamesOwn);
         return result;
     }
 

@@ -26,6 +26,7 @@
 #include "player/KSPlayer.h"
 #include "shell/KSHomeScreen.h"
 #include "shell/KestrinAppDelegate.h"
+#include "tests/support/TestWorld.h"
 
 using platform::Point;
 
@@ -63,14 +64,16 @@ Counts counts() {
 class Soak {
 public:
     Soak() {
-        platform::RunLoop::main().reset();
-        KSArrow::resetForTests();
+        testworld::reset(testworld::Pictures::KeepTheGamesOwn);
         platform::seedRandom(11);
         platform::setLogSink([](const std::string&) {});
         window_ = KestrinAppDelegate::shared().launch();
         advance(1);
     }
-    ~Soak() { platform::setLogSink({}); }
+    ~Soak() {
+        window_.reset();
+        testworld::reset();
+    }
 
     // One whole match; returns false if it could not be brought to its end.
     bool match(int n) {

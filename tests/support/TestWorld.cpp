@@ -52,6 +52,8 @@ void reset(Pictures pictures) {
     platform::Bundle::setResourceDirectory(KESTRIN_RESOURCE_DIR);
     platform::Image::setPreferredScale(1);  // empties the cache if the scale was another
     if (pictures == Pictures::Forget || !sameFolder) platform::Image::clearCache();
+    // No sizes for pictures that do not decode: a start-up with the game's list sets them.
+    platform::Image::setExpectedSizes({});
     platform::seedRandom(kSeed);
 }
 

@@ -24,7 +24,8 @@ enum class Pictures { Forget, KeepTheGamesOwn };
 //   - the match link (no stand-in match), the player registry and its current player;
 //   - the application delegate (no window, view controller or root view), and with it any match it showed;
 //   - the sound table (empty) and the sound device (open on the silent dummy driver);
-//   - the resource folder (the game's own), the preferred picture scale (1) and the image cache (see Pictures);
+//   - the resource folder (the game's own), the preferred picture scale (1), the image cache (see Pictures) and
+//     the expected sizes of pictures that do not decode (none);
 //   - the log going to standard error, and the random numbers at kSeed.
 void reset(Pictures pictures = Pictures::Forget);
 
