@@ -61,14 +61,14 @@ public:
             std::string what = step();
             result.events = i + 1;
             if (auto problem = check(result)) {
-                result.failure = Failure{seed_, i, what, *problem, false};
+                result.failure = Failure{seed_, i, what, *problem};
                 break;
             }
             if (doubleMove_) {
                 ++result.doubleMoves;
                 doubleMove_ = false;
                 if (computerCheckFails_) {
-                    result.failure = Failure{seed_, i, what, "the computer made two moves at once", false};
+                    result.failure = Failure{seed_, i, what, "the computer made two moves at once"};
                     break;
                 }
             }
@@ -187,8 +187,11 @@ private:
         result.reached[mode == "two" ? 2 : mode == "computer" ? 3 : 4] = true;
         if (game->isOptions()) result.reached[5] = true;
 
-        // flyCount is the number of arrows flying in this match, and every arrow is somewhere.
+        // flyCount is the number of arrows flying in this match, and every arrow is somewhere. The arrows stay
+        // on the field in the order they were loosed; against the computer, one loosed far from the left figure
+        // is the computer's.
         int flying = 0, arrows = 0;
+        bool lastWasComputers = false, computerTwice = false;
         for (const auto& v : game->arrows_->subviews()) {
             auto arrow = std::dynamic_pointer_cast<KSArrow>(v);
             if (!arrow) continue;
@@ -196,6 +199,9 @@ private:
             if (arrow->isFlying()) ++flying;
             if (!finite(arrow->trackedPoint()) || !finite(arrow->velocity()))
                 return "an arrow is at " + text(arrow->trackedPoint()) + " moving " + text(arrow->velocity());
+            const bool computers = arrow->trackedPoint().x - arrow->position().x > 1000;
+            if (computers && lastWasComputers) computerTwice = true;
+            lastWasComputers = computers;
         }
         if (KSArrow::flyCount() != static_cast<float>(flying))
             return "flyCount is " + std::to_string(KSArrow::flyCount()) + " but " + std::to_string(flying) +
@@ -211,16 +217,14 @@ private:
                        std::to_string(bar->frame().width()) + " wide for health " + std::to_string(figure->health());
         }
 
-        // The computer makes one move at a time: at most one arrow in flight, and at most one more arrow on
-        // the field after any one event.
+        // The computer makes one move at a time: never two arrows in flight, and never two of its arrows without
+        // one of the person's between them.
+        if (game->isAgainstComp() && (flying > 1 || computerTwice)) doubleMove_ = true;
         if (game.get() != lastMatch_.lock().get()) {
             lastArrows_ = 0;
             ++result.matches;
         }
         if (arrows > lastArrows_) result.arrows += arrows - lastArrows_;
-        if (game->isAgainstComp()) {
-            if (flying > 1 || arrows > lastArrows_ + 1) doubleMove_ = true;
-        }
         lastMatch_ = game;
         lastArrows_ = arrows;
         return std::nullopt;

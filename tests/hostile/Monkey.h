@@ -14,14 +14,12 @@ struct Failure {
     long event = 0;           // the number of the event after which a check failed, from 0
     std::string eventText;    // what that event was ("began 300,200 then 0.75 s")
     std::string check;        // which check failed, and how
-    bool knownException = false;  // the computer's double move, awaited from the match's touch gate mend
 };
 
 struct Run {
     long events = 0;
     std::optional<Failure> failure;
-    // How often the computer was seen moving twice at once (counted, not failed, while it is the known
-    // exception).
+    // How often the computer was seen moving twice at once, when that check is switched off (--lenient).
     long doubleMoves = 0;
     double seconds = 0;   // of game time played
     long matches = 0;     // matches started
@@ -30,12 +28,13 @@ struct Run {
     bool reached[6] = {};  // home, about, two, computer, practice, overlay
 };
 
-// Whether the check that the computer never makes two moves at once fails a run. Off until the match's
-// touch gate mend lands: then it counts its sightings in Run::doubleMoves instead.
-constexpr bool kComputerCheckFails = false;
+// Whether the check that the computer never makes two moves at once fails a run. It was the one known
+// exception until the match's touch gate kept the person's touches off the computer's turn; it is on since.
+// Off, it counts its sightings in Run::doubleMoves instead.
+constexpr bool kComputerCheckFails = true;
 
 // Launches the game afresh and plays `events` events from `seed`, stopping at the first failed check.
-// `computerCheckFails` switches the known exception into a failing check, to see where it happens.
+// `computerCheckFails` off counts the computer's double moves instead of failing on the first.
 Run play(unsigned long long seed, long events, bool computerCheckFails = kComputerCheckFails);
 
 std::string describe(const Failure& f);

@@ -14,6 +14,9 @@ struct Row {
 };
 
 const Row kRows[] = {
+    // Before the match's touch gate kept the person's touches off the computer's turn, a drag during its swing
+    // made it shoot twice: two arrows in flight at event 1094.
+    {1, 1100, "the computer moved twice at once"},
     {101, 4000, "a share of the monkey in every run"},
     {102, 4000, "a share of the monkey in every run"},
     {103, 4000, "a share of the monkey in every run"},
