@@ -37,6 +37,19 @@ std::vector<std::weak_ptr<Image>>& pending() {
     return images;
 }
 
+// Adds a picture to decode ahead. Where nothing decodes ahead (headless, and between the window's frames only
+// while it is idle) the pictures of screens that are gone would pile up, each holding its memory through its
+// weak reference, so those are dropped whenever the list has doubled.
+void remember(const std::shared_ptr<Image>& image) {
+    static size_t pruneAt = 256;
+    auto& list = pending();
+    list.push_back(image);
+    if (list.size() < pruneAt) return;
+    list.erase(std::remove_if(list.begin(), list.end(), [](const std::weak_ptr<Image>& w) { return w.expired(); }),
+               list.end());
+    pruneAt = std::max<size_t>(256, 2 * list.size());
+}
+
 uint32_t bigEndian(const unsigned char* p, int bytes) {
     uint32_t v = 0;
     for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
@@ -204,7 +217,7 @@ std::shared_ptr<Image> Image::named(const std::string& path) {
         v.tried = prepared != nullptr;
         v.decodable = true;
         images[path] = image;
-        if (!prepared) pending().push_back(image);
+        if (!prepared) remember(image);
         return image;
     }
     if (undecodable.empty()) {
