@@ -10,8 +10,10 @@ namespace platform {
 namespace {
 
 // The one notion of white space for every line, whatever it holds: what separates words and what a line
-// that holds nothing else is made of.
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+// that holds nothing else is made of. Spaces and tabs, and the carriage return of a file written on another
+// system; a vertical tab or a form feed is not white space but a stray byte, so a line holding one is refused
+// with its number rather than taken for blank.
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 struct Word {
     std::string text;

@@ -87,8 +87,13 @@ TEST(Script, MalformedLinesAreReportedWithTheirLineNumber) {
         {"1 tap 1e-400 3\n", "script:1: "},
         // A NUL byte inside a number does not end it.
         {std::string("1\0" "5 state\n", 9), "script:1: "},
-        {"\v\f\n\v1\f\n", "script:2: "},
-        {" \v # only a comment\n\f\n2\f#\n", "script:3: "},
+        // Vertical tabs and form feeds are stray bytes, not white space, wherever they stand.
+        {"\v\n", "script:1: "},
+        {"\f\n", "script:1: "},
+        {"# fine\n\v # only a comment\n", "script:2: "},
+        {" \f\t# a comment after a form feed\n", "script:1: "},
+        {"1\vtap 240 128\n", "script:1: "},
+        {"1 tap\f240 128\n", "script:1: "},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -103,13 +108,13 @@ TEST(Script, MalformedLinesAreReportedWithTheirLineNumber) {
 TEST(Script, EveryKindOfWhiteSpaceSeparatesWordsAndMakesBlankLines) {
     std::string error;
     auto script = parseScript(
-        "\v\n"
-        "\f\n"
-        "\v # a comment between vertical tabs \v\n"
-        "\f\t\r\n"
-        "1\vtap\f240\t128\r\n"
-        "\v2 state\f# and a comment\n"
-        "86400 screenshot \va b.png\f\v\r\n",
+        "\t\n"
+        " \r\n"
+        "\t # a comment between tabs \t\n"
+        " \t\r\n"
+        "1\ttap 240\t128\r\n"
+        "\t2 state\t# and a comment\n"
+        "86400 screenshot \ta b.png \t\r\n",
         error);
     ASSERT_TRUE(script) << error;
     ASSERT_EQ(script->events.size(), 3u);
