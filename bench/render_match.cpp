@@ -102,31 +102,8 @@ struct WindowPath {
 };
 
 // An opaque full-screen texture copied into a target of the same size, both in the window's format.
-struct Floor {
-    SDL_Surface* target;
-    SDL_Renderer* renderer;
-    SDL_Texture* texture;
-    explicit Floor(int scale, Uint32 format = kWindowFormat) {
-        const int w = 480 * scale, h = 320 * scale;
-        target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
-        renderer = SDL_CreateSoftwareRenderer(target);
-        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
-        SDL_FillRect(src, nullptr, 0xff336699u);
-        texture = SDL_CreateTextureFromSurface(renderer, src);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-        SDL_FreeSurface(src);
-    }
-    ~Floor() {
-        SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(target);
-    }
-    Floor(const Floor&) = delete;
-    Floor& operator=(const Floor&) = delete;
-    void frame() {
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderFlush(renderer);
-    }
+struct Floor : bench::Floor {
+    explicit Floor(int scale) : bench::Floor(scale, kWindowFormat) {}
 };
 
 double seconds(std::chrono::steady_clock::time_point a) {

@@ -8,23 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/Require.h"
 #include "platform/CommandLine.h"
 #include "platform/Script.h"
 
 using namespace platform;
-
-namespace {
-
-// Names the property that failed, so that the finding says what is wrong as well as where.
-void require(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-}
-
-#define REQUIRE(condition) require(condition, #condition)
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> args;

@@ -7,21 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/Require.h"
 #include "platform/Script.h"
 #include "platform/internal/NumberText.h"
 
 using namespace platform;
 
 namespace {
-
-// Names the property that failed, so that the finding says what is wrong as well as where.
-void require(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-}
-
-#define REQUIRE(condition) require(condition, #condition)
 
 bool printable(const std::string& s) {
     for (unsigned char c : s)

@@ -92,7 +92,8 @@ std::string formatWindowSettings(const WindowPlacement& p) {
 
 std::string windowSettingsPath() {
     namespace fs = std::filesystem;
-    // The base directory specification asks for an absolute path and says to ignore a relative one.
+    // A relative XDG_CONFIG_HOME is ignored, as desktops do, so that the game never writes its settings beneath
+    // whatever folder it happened to be started from.
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/') return (fs::path(config) / "kestrin" / "window.ini").string();
     const char* home = std::getenv("HOME");

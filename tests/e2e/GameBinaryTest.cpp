@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "tests/support/WorldTest.h"
+#include "tests/support/ShellText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using shelltext::quoted;
+using shelltext::readFile;
 
 struct Outcome {
     int status = -1;
@@ -25,19 +29,6 @@ struct Outcome {
     std::string err;
     std::vector<std::string> states;  // the JSON of each "state " line, in order
 };
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 class GameBinary : public WorldTest {
 protected:

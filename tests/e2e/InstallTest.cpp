@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/WorldTest.h"
+#include "tests/support/ShellText.h"
 
 #if !defined(KESTRIN_CMAKE_COMMAND) || !defined(KESTRIN_APP_ID)
 #error "CMakeLists.txt hands this file the install layout as compile definitions (set_property SOURCE ...)"
@@ -28,21 +29,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using shelltext::quoted;
+using shelltext::readFile;
+
 const std::string kAppId = KESTRIN_APP_ID;
 const int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 struct Outcome {
     int status = -1;

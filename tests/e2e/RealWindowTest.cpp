@@ -22,23 +22,14 @@
 #include <vector>
 
 #include "tests/support/XDisplay.h"
+#include "tests/support/ShellText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using shelltext::quoted;
+using shelltext::readFile;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -26,11 +26,12 @@ struct Floor {
     SDL_Surface* target;
     SDL_Renderer* renderer;
     SDL_Texture* texture;
-    explicit Floor(int scale) {
+    // `format` is the target's pixel format: the window's own when the floor stands for a window's frame.
+    explicit Floor(int scale, Uint32 format = SDL_PIXELFORMAT_ARGB8888) {
         const int w = 480 * scale, h = 320 * scale;
-        target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
         renderer = SDL_CreateSoftwareRenderer(target);
-        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
         SDL_FillRect(src, nullptr, 0xff336699u);
         texture = SDL_CreateTextureFromSurface(renderer, src);
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
