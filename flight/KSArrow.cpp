@@ -23,7 +23,6 @@ constexpr double kGroundY = 260;
 constexpr double kGravity = 2.8248500000000005;
 constexpr double kStep = 0.05;
 constexpr double kTickInterval = 0.0125;
-constexpr double kSettlingDelay = 1.2;
 constexpr double kSettleAfter = 0.25;
 
 struct Flight {
@@ -180,7 +179,7 @@ void KSArrow::reportRestIfLast() {
     // The end of the shot goes to the arrow's own match, and only while that match is there; the arrow lies in
     // that match's arrows layer, so its timer goes with the match.
     auto report = match_.arrowHitTheGround;
-    schedule(kSettlingDelay, [report](Timer&) {
+    schedule(KSArrow::kSettlingDelay, [report](Timer&) {
         if (report) report();
     });
 }

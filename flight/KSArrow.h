@@ -13,6 +13,9 @@
 // ground line and the match's targets, and left where it comes to rest.
 class KSArrow : public platform::View {
 public:
+    // The arrows report the end of a shot this long after the last of them has come to rest.
+    static constexpr double kSettlingDelay = 1.2;
+
     static std::shared_ptr<KSArrow> create(platform::Rect frame, std::string color);
     explicit KSArrow(platform::Rect frame);
     ~KSArrow() override;

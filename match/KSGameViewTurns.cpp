@@ -14,11 +14,6 @@ using platform::Rect;
 using platform::TouchSet;
 using platform::View;
 
-namespace {
-// The arrows report the end of a shot this long after the last of them has come to rest.
-constexpr double kSettlingDelay = 1.2;
-}  // namespace
-
 void KSGameView::enableAI() { againstComp_ = true; }
 
 void KSGameView::update() {
@@ -95,7 +90,7 @@ void KSGameView::showTurnPicture(const std::shared_ptr<platform::Image>& picture
 // the overlay keeps its touches (its home button leaves at once) and the computer never moves unseen behind it.
 void KSGameView::startOwedMove() {
     if (!againstComp_ || !computerOwesMove_ || gameOver_ || options_ || opponentsMove_) return;
-    if (KSArrow::flyCount() != 0 || platform::RunLoop::main().now() - lastLaunch_ < kSettlingDelay) return;
+    if (KSArrow::flyCount() != 0 || platform::RunLoop::main().now() - lastLaunch_ < KSArrow::kSettlingDelay) return;
     auto next = KSPlayer::currentPlayer();
     if (!next || next->playerId() == 0) return;
     computerOwesMove_ = false;
