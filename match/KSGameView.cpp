@@ -167,6 +167,11 @@ void KSGameView::load() {
     healthView_->addSubview(blueHealth_);
     healthView_->addSubview(time_);
     healthView_->setHidden(true);
+    // The bars stand still on screen while the field moves under them: a window keeps them drawn together, the
+    // glassy outlines over the bars, and redraws them only when a bar changes. The clock changes every second and
+    // is drawn on its own.
+    for (const auto& part : healthView_->subviews())
+        if (part != time_) part->setRasterized(true);
 
     sun_ = ImageView::create("sunwithcloud.png");
     sun_->setFrame(Rect(12, 30, 221, 123));

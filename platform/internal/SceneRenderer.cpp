@@ -120,10 +120,9 @@ size_t SceneRenderer::cachedTileCount() const {
 }
 
 void SceneRenderer::dropTile(Tile& tile) {
-    for (Band& band : tile.bands) {
-        if (band.texture) SDL_DestroyTexture(band.texture);
-        band.texture = nullptr;
-    }
+    for (Piece& piece : tile.pieces)
+        if (piece.texture) SDL_DestroyTexture(piece.texture);
+    tile.pieces.clear();
 }
 
 bool SceneRenderer::covered(const SDL_Rect& r, size_t from) const {
@@ -369,13 +368,17 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
             if (it == layer.tiles.end()) it = layer.tiles.emplace(index, buildTile(content, column, row)).first;
             Tile& tile = it->second;
             tile.lastUsed = frame_;
-            for (int k = 0; k < 3; ++k) {
-                const Band& band = tile.bands[k];
-                if (!band.texture) continue;
-                record(*children[from], 4 + index * 3 + static_cast<uint64_t>(k),
-                       {1, 0, 0, 1, float(ox + column * tileW_), float(oy + row * tileH_ + band.y)},
-                       Rect(0, 0, float(tileW_), float(band.height)), band.texture, {255, 255, 255, 255},
-                       Texels{tileW_, band.height, band.opaque}, band.serial);
+            for (size_t k = 0; k < tile.pieces.size(); ++k) {
+                const Piece& piece = tile.pieces[k];
+                if (!piece.texture) continue;
+                Hash part;
+                part.add(index);
+                part.add(k);
+                const SDL_Rect& r = piece.rect;
+                record(*children[from], 4 + (part.value() >> 2),
+                       {1, 0, 0, 1, float(ox + column * tileW_ + r.x), float(oy + row * tileH_ + r.y)},
+                       Rect(0, 0, float(r.w), float(r.h)), piece.texture, {255, 255, 255, 255},
+                       Texels{r.w, r.h, piece.opaque}, piece.serial);
             }
         }
     // A camera that travels leaves tiles behind faster than the sweep lets them go; beyond twice the screen's
@@ -478,58 +481,103 @@ SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, i
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->pixels, pixels->pitch);
     SDL_SetRenderTarget(renderer_, before);
     SDL_RenderSetClipRect(renderer_, clip.w > 0 ? &clip : nullptr);
+    // Whatever is blended over an opaque picture stays opaque on screen, but SDL's blending into a target with
+    // alpha rounds the result's alpha down (a sun's soft edge over the sky comes out at 254): such pixels would
+    // make their rows blended, and copying a blended band costs several times an opaque one. Every pixel drawn
+    // where an opaque quad lies is opaque.
+    for (const Quad* q : parts) {
+        if (q->solid.w <= 0 || q->solid.h <= 0) continue;
+        SDL_Rect s{q->solid.x + kBorder - area.x, q->solid.y + kBorder - area.y, q->solid.w, q->solid.h};
+        SDL_Rect part;
+        if (!SDL_IntersectRect(&s, &inner, &part)) continue;
+        for (int y = part.y; y < part.y + part.h; ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels->pixels) + y * pixels->pitch);
+            for (int x = part.x; x < part.x + part.w; ++x)
+                if (line[x] >> 24) line[x] |= 0xff000000u;
+        }
+    }
 
-    // Each row of the tile: 0 empty, 1 partly covered, 2 opaque.
-    std::vector<int> kind(static_cast<size_t>(tileH_), 0);
+    // What was drawn where: 0 nothing, 1 partly covered, 2 opaque. Pixels partly covered hold the colour SDL's
+    // blending left over transparent black, which is the colour times its coverage; divided by the coverage, they
+    // blend onto the screen as the pictures they came from would have blended there one by one.
+    auto at = [pixels](int x, int y) {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels->pixels) + (y + kBorder) * pixels->pitch) +
+               kBorder + x;
+    };
+    auto kindOf = [](uint32_t p) { return (p >> 24) == 0xff ? 2 : (p >> 24) ? 1 : 0; };
+    std::vector<int> rowKind(static_cast<size_t>(tileH_), 0);
     for (int y = 0; y < tileH_; ++y) {
-        const auto* line = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels->pixels) +
-                                                             (y + kBorder) * pixels->pitch) + kBorder;
+        uint32_t* line = at(0, y);
         bool any = false, all = true;
         for (int x = 0; x < tileW_; ++x) {
-            const uint32_t a = line[x] >> 24;
+            uint32_t& p = line[x];
+            const uint32_t a = p >> 24;
+            if (a != 0 && a != 0xff) {
+                auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+                p = (a << 24) | (straight((p >> 16) & 0xff) << 16) | (straight((p >> 8) & 0xff) << 8) |
+                    straight(p & 0xff);
+            }
             any = any || a != 0;
             all = all && a == 0xff;
         }
-        kind[static_cast<size_t>(y)] = all ? 2 : any ? 1 : 0;
+        rowKind[static_cast<size_t>(y)] = all ? 2 : any ? 1 : 0;
     }
-    int top = 0, bottom = tileH_;
-    while (top < bottom && kind[static_cast<size_t>(top)] == 0) ++top;
-    while (bottom > top && kind[static_cast<size_t>(bottom - 1)] == 0) --bottom;
-    int solidTop = top, solidBottom = top;
-    for (int y = top; y < bottom; ++y) {
-        if (kind[static_cast<size_t>(y)] != 2) continue;
-        int end = y;
-        while (end < bottom && kind[static_cast<size_t>(end)] == 2) ++end;
-        if (end - y > solidBottom - solidTop) solidTop = y, solidBottom = end;
-        y = end;
+    // Runs of rows of one kind; a run of partly covered rows is cut into runs of columns of one kind over those
+    // rows. Too many small pieces would cost more in copies than they save: past a dozen, such a run of rows is
+    // blended whole.
+    std::vector<Piece> pieces;
+    for (int y0 = 0; y0 < tileH_;) {
+        const int kind = rowKind[static_cast<size_t>(y0)];
+        int y1 = y0 + 1;
+        while (y1 < tileH_ && rowKind[static_cast<size_t>(y1)] == kind) ++y1;
+        if (kind == 2) {
+            pieces.push_back({nullptr, {0, y0, tileW_, y1 - y0}, true, 0});
+        } else if (kind == 1) {
+            std::vector<Piece> columns;
+            for (int x0 = 0; x0 < tileW_;) {
+                auto columnKind = [&](int x) {
+                    int k = kindOf(*at(x, y0));
+                    for (int y = y0 + 1; y < y1 && k != 1; ++y)
+                        if (kindOf(*at(x, y)) != k) k = 1;
+                    return k;
+                };
+                const int ck = columnKind(x0);
+                int x1 = x0 + 1;
+                while (x1 < tileW_ && columnKind(x1) == ck) ++x1;
+                if (ck != 0) columns.push_back({nullptr, {x0, y0, x1 - x0, y1 - y0}, ck == 2, 0});
+                x0 = x1;
+            }
+            if (columns.size() > 12) {
+                int left = columns.front().rect.x, right = columns.back().rect.x + columns.back().rect.w;
+                columns.assign(1, {nullptr, {left, y0, right - left, y1 - y0}, false, 0});
+            }
+            pieces.insert(pieces.end(), columns.begin(), columns.end());
+        }
+        y0 = y1;
     }
-    const int edges[4] = {top, solidTop, solidBottom, bottom};
-    for (int k = 0; k < 3; ++k) {
-        const int y0 = edges[k], y1 = edges[k + 1];
-        if (y1 <= y0) continue;
-        Band& band = tile.bands[k];
-        band.y = y0;
-        band.height = y1 - y0;
-        band.opaque = k == 1;
-        band.serial = ++textures_;
-        // The band's rows with the rows around them as its border, uploaded straight from the read-back: a tile
-        // is only ever copied at its own size, so the border is never sampled. An opaque band is kept in the
-        // target's own format, so that showing it is a plain copy; the window's usual formats keep 32 bits a
-        // pixel in ARGB's order and take the rows as they are.
-        const uint8_t* first = static_cast<const uint8_t*>(pixels->pixels) + static_cast<size_t>(y0) * pixels->pitch;
-        const Uint32 format = band.opaque ? tileFormat_ : Uint32{SDL_PIXELFORMAT_ARGB8888};
-        band.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, w, band.height + 2 * kBorder);
-        if (!band.texture) continue;
+    for (Piece& piece : pieces) {
+        piece.serial = ++textures_;
+        // The piece with the pixels around it as its border, uploaded straight from the read-back: a tile is only
+        // ever copied at its own size, so the border is never sampled. An opaque piece is kept in the target's
+        // own format, so that showing it is a plain copy; the window's usual formats keep 32 bits a pixel in
+        // ARGB's order and take the rows as they are.
+        const SDL_Rect& r = piece.rect;
+        const int pw = r.w + 2 * kBorder, ph = r.h + 2 * kBorder;
+        const uint8_t* first = static_cast<const uint8_t*>(pixels->pixels) + static_cast<size_t>(r.y) * pixels->pitch +
+                               static_cast<size_t>(r.x) * 4;
+        const Uint32 format = piece.opaque ? tileFormat_ : Uint32{SDL_PIXELFORMAT_ARGB8888};
+        piece.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, pw, ph);
+        if (!piece.texture) continue;
         if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
-            SDL_UpdateTexture(band.texture, nullptr, first, pixels->pitch);
+            SDL_UpdateTexture(piece.texture, nullptr, first, pixels->pitch);
         } else {
             const int bpp = SDL_BYTESPERPIXEL(format);
-            std::vector<uint8_t> converted(static_cast<size_t>(w) * bpp * static_cast<size_t>(band.height + 2 * kBorder));
-            SDL_ConvertPixels(w, band.height + 2 * kBorder, SDL_PIXELFORMAT_ARGB8888, first, pixels->pitch, format,
-                              converted.data(), w * bpp);
-            SDL_UpdateTexture(band.texture, nullptr, converted.data(), w * bpp);
+            std::vector<uint8_t> converted(static_cast<size_t>(pw) * bpp * static_cast<size_t>(ph));
+            SDL_ConvertPixels(pw, ph, SDL_PIXELFORMAT_ARGB8888, first, pixels->pitch, format, converted.data(), pw * bpp);
+            SDL_UpdateTexture(piece.texture, nullptr, converted.data(), pw * bpp);
         }
     }
+    tile.pieces = std::move(pieces);
     return tile;
 }
 

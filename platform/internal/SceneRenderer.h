@@ -127,17 +127,18 @@ private:
 
     // A run of rasterized siblings drawn into tiles: in layer space, the parent's points in pixels with the
     // parent's origin at pixel (0, 0).
-    // A tile is kept as up to three bands of rows, each a bordered texture as pictures are: the rows where it is
-    // opaque are copied, the others blended, and rows with nothing in them are dropped. The backdrops are
-    // horizontal strips, so most tiles are one opaque band, and those at a strip's edge two.
-    struct Band {
+    // A tile is kept as a few rectangular pieces, each a bordered texture as pictures are: where it is opaque the
+    // piece is copied, elsewhere blended, and where nothing was drawn there is no piece. The rows of a tile are
+    // cut into runs of empty, opaque and partly covered rows, and a run of partly covered rows is cut again into
+    // columns: a health bar's opaque middle beside the gap between the bars is then a copy and a piece of nothing.
+    struct Piece {
         SDL_Texture* texture = nullptr;
-        int y = 0, height = 0;  // rows of the tile
+        SDL_Rect rect{};  // pixels of the tile
         bool opaque = false;
         uint64_t serial = 0;
     };
     struct Tile {
-        Band bands[3];
+        std::vector<Piece> pieces;
         unsigned long long lastUsed = 0;
     };
     struct Layer {
@@ -230,7 +231,7 @@ private:
     bool releasePictures_ = false;
     bool inLayer_ = false;  // collecting a layer's own quads
     Uint32 tileFormat_ = SDL_PIXELFORMAT_ARGB8888;
-    int tileW_ = 256, tileH_ = 128;
+    int tileW_ = 255, tileH_ = 128;
     std::unordered_map<const View*, Layer> layers_;
     int tilesBuilt_ = 0;
     SDL_Texture* scratchTarget_ = nullptr;  // where tiles are drawn

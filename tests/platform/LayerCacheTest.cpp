@@ -265,6 +265,37 @@ TEST_P(LayerCacheTest, StillSpritesInALayerAreWalkedOnceAndFollowEveryChange) {
     EXPECT_EQ(fast.scene->layerWalks(), after) << "still again once the glide is over";
 }
 
+TEST_P(LayerCacheTest, ALayerFixedOnTheScreenBlendsOverTheFieldAsItsPicturesWouldOneByOne) {
+    // Health bars: on the screen, over the moving field, opaque bars under glassy outlines that let half the
+    // field through at their ends, with nothing between the two bars. Drawn together into tiles over nothing, the
+    // soft pixels must still blend onto the field as the pictures would have one after the other: tiles that kept
+    // the colour SDL leaves over transparent black (the colour times its coverage) would show those ends darker,
+    // by up to a quarter of the scale (64 of 255) for a white outline. SDL's blending rounds at each step, so the
+    // two ways may differ by a few levels (4 of 255).
+    const int scale = GetParam();
+    Field field(scale);
+    field.sprite->setHidden(true);
+    for (float x : {20.f, 300.f}) {
+        auto bar = ImageView::create(picture(150 * scale, 10 * scale, scale, [](int x, int) {
+            return 0xff000000u | (uint32_t(200 - x % 50) << 16) | 0x3020u;
+        }));
+        bar->setFrame(Rect(x + 5, 262, 150, 10));
+        auto glass = ImageView::create(picture(160 * scale, 14 * scale, scale, [scale](int x, int y) {
+            const bool rim = x < 5 * scale || x >= 155 * scale || y < 2 * scale || y >= 12 * scale;
+            const uint32_t a = rim ? 128 + uint32_t(x % 7) * 10 : 90;
+            return (a << 24) | 0xf0f0ffu;
+        }));
+        glass->setFrame(Rect(x, 260, 160, 14));
+        for (const auto& v : {bar, glass}) {
+            v->setRasterized(true);
+            field.root->addSubview(v);
+        }
+    }
+    Target fast(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    for (float x : {0.f, -37.f, -300.f}) EXPECT_LE(largestDifference(field, fast, scale, x, -60), 4) << "camera " << x;
+}
+
 TEST_P(LayerCacheTest, ATravellingCameraFindsTheTilesItIsHeadingForBuiltBetweenFrames) {
     const int scale = GetParam();
     Field field(scale);
