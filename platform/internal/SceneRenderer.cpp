@@ -76,6 +76,7 @@ void SceneRenderer::collect(const View& root, float scale, float originX, float 
     collectedRoot_ = &root;
     collectedRevision_ = View::drawingRevision();
     drawn_ = skipped_ = 0;
+    blended_ = 0;
     viewport_ = viewport;
     pictureScale_ = pictureScaleFor(scale);
     quads_.clear();
@@ -175,6 +176,7 @@ bool SceneRenderer::drawIfChanged(const View& root, float scale, float originX, 
     const Layout layout{scale, originX, originY, viewport};
     if (!full && unchanged(root, layout)) {
         drawn_ = skipped_ = 0;
+        blended_ = 0;
         return false;
     }
     collect(root, scale, originX, originY, viewport);
@@ -200,6 +202,7 @@ bool SceneRenderer::drawIncremental(const View& root, float scale, float originX
     const Layout layout{scale, originX, originY, viewport};
     if (!full && targetHoldsPrevious_ && unchanged(root, layout)) {
         drawn_ = skipped_ = 0;
+        blended_ = 0;
         dirty_.clear();
         lastFull_ = false;
         return false;
@@ -381,6 +384,14 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
                        Texels{r.w, r.h, piece.opaque}, piece.serial);
             }
         }
+    // The ring around the screen built ahead (see buildAhead) stays while the layer is shown.
+    for (int row = r0 - 1; row <= r1 + 1; ++row)
+        for (int column = c0 - 1; column <= c1 + 1; ++column) {
+            if (row >= r0 && row <= r1 && column >= c0 && column <= c1) continue;
+            auto it = layer.tiles.find((static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) |
+                                       static_cast<uint32_t>(column));
+            if (it != layer.tiles.end()) it->second.lastUsed = frame_;
+        }
     // A camera that travels leaves tiles behind faster than the sweep lets them go; beyond twice the screen's
     // tiles and a ring of one more, the ones shown longest ago are dropped. Fewer than that, a camera coming
     // back after a flight would build again most of what it left.
@@ -414,7 +425,30 @@ int SceneRenderer::buildAhead(int most) {
     int built = 0;
     auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
     for (auto& [key, layer] : layers_) {
-        if (layer.shownAt != frame_ || (layer.vx == 0 && layer.vy == 0) || layer.content.empty()) continue;
+        if (layer.shownAt != frame_ || layer.content.empty()) continue;
+        if (layer.vx == 0 && layer.vy == 0) {
+            // A camera standing still may set off any way (a shot loosed): the ring of tiles around the screen
+            // is built while it waits, so that its first frames on the way find them.
+            const SDL_Rect& screen = layer.screen;
+            const SDL_Rect& extent = layer.extent;
+            const int x0 = std::max(screen.x - layer.ox - tileW_, extent.x);
+            const int x1 = std::min(screen.x + screen.w - layer.ox + tileW_, extent.x + extent.w);
+            const int y0 = std::max(screen.y - layer.oy - tileH_, extent.y);
+            const int y1 = std::min(screen.y + screen.h - layer.oy + tileH_, extent.y + extent.h);
+            if (x0 >= x1 || y0 >= y1) continue;
+            const int c0 = floorDiv(x0, tileW_), c1 = floorDiv(x1 - 1, tileW_);
+            const int r0 = floorDiv(y0, tileH_), r1 = floorDiv(y1 - 1, tileH_);
+            for (int row = r0; row <= r1 && built < most; ++row)
+                for (int column = c0; column <= c1 && built < most; ++column) {
+                    const uint64_t index = (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) |
+                                           static_cast<uint32_t>(column);
+                    if (layer.tiles.count(index)) continue;
+                    const int before = tilesBuilt_;
+                    layer.tiles.emplace(index, buildTile(layer.content, column, row));
+                    if (tilesBuilt_ != before) ++built;
+                }
+            continue;
+        }
         for (int k = 1; k <= kFramesAhead && built < most; ++k) {
             const int ox = layer.ox + layer.vx * k, oy = layer.oy + layer.vy * k;
             const SDL_Rect& screen = layer.screen;
@@ -679,6 +713,18 @@ void SceneRenderer::paint(const SDL_Rect* clip) {
             if (left.empty()) {
                 ++skipped_;
                 continue;
+            }
+            if (q.color.a != 255 || (q.texels.width > 0 && !q.texels.opaque)) {
+                SDL_Rect cover = q.box;
+                if (isUpright(q.m)) {
+                    const SDL_FPoint a = map(q.m, q.rect.minX(), q.rect.minY()), b = map(q.m, q.rect.maxX(), q.rect.maxY());
+                    const int x0 = static_cast<int>(std::round(a.x)), y0 = static_cast<int>(std::round(a.y));
+                    cover = {x0, y0, static_cast<int>(std::round(b.x)) - x0, static_cast<int>(std::round(b.y)) - y0};
+                }
+                for (const SDL_Rect& piece : left) {
+                    SDL_Rect part;
+                    if (SDL_IntersectRect(&piece, &cover, &part)) blended_ += area(part);
+                }
             }
             if (q.texture && q.texels.width > 0 && q.texels.height > 0 && isUpright(q.m) && left.size() < 8 &&
                 !(left.size() == 1 && sameRect(left[0], shows))) {

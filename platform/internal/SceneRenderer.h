@@ -86,6 +86,9 @@ public:
     // Quads drawn and skipped by the last draw(), for tests and benchmarks.
     int drawnQuads() const { return drawn_; }
     int skippedQuads() const { return skipped_; }
+    // Pixels the last frame blended (on the fast path), for tests and benchmarks: blending costs several times a
+    // copy.
+    long long blendedPixels() const { return blended_; }
 
 private:
     struct ImageEntry {
@@ -227,6 +230,7 @@ private:
     bool lastFull_ = false;
     int drawn_ = 0;
     int skipped_ = 0;
+    long long blended_ = 0;
     bool cacheLayers_ = false;
     bool releasePictures_ = false;
     bool inLayer_ = false;  // collecting a layer's own quads

@@ -215,6 +215,25 @@ TEST_P(LayerCacheTest, AFillHiddenUnderOpaqueTilesIsNotDrawn) {
     EXPECT_EQ(underSky >> 24, 0u);
 }
 
+TEST_P(LayerCacheTest, ASoftPictureOverAnOpaqueOneLeavesItsTilesOpaque) {
+    // The sun's soft edge over the sky is as opaque on screen as the sky: the tiles under it are copied, not
+    // blended. SDL's blending into the tile's own alpha rounds such pixels down to 254, which would make every
+    // row through the sun a blended row of its tiles.
+    const int scale = GetParam();
+    Field field(scale);
+    for (const auto& v : field.root->subviews())
+        if (v != field.world) v->setHidden(true);
+    field.ground->setHidden(true);
+    field.sprite->setHidden(true);
+    Target fast(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    const SDL_Rect viewport{0, 0, 480 * scale, 320 * scale};
+    field.camera(0, 40);
+    fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
+    EXPECT_EQ(fast.scene->blendedPixels(), 0);
+    EXPECT_LE(largestDifference(field, fast, scale, 0, 40), 8);
+}
+
 TEST_P(LayerCacheTest, StillSpritesInALayerAreWalkedOnceAndFollowEveryChange) {
     // Spent arrows: tilted sprites lying still in a rasterized run of their own between the sky and the ground.
     const int scale = GetParam();
@@ -322,9 +341,15 @@ TEST_P(LayerCacheTest, ATravellingCameraFindsTheTilesItIsHeadingForBuiltBetweenF
     }
     EXPECT_EQ(builtInFrames, 0);
     EXPECT_GT(builtAhead, 0);
-    // A camera that stopped has nothing to build ahead.
-    ahead.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false);
+    // A camera that stopped builds the ring of tiles around the screen while it waits, once: then it may set off
+    // any way (a shot up and back, say) and find its first frames' tiles built.
+    ahead.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
+    EXPECT_GT(ahead.scene->buildAhead(100), 0);
+    ahead.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
     EXPECT_EQ(ahead.scene->buildAhead(100), 0);
+    field.camera(-40.f * 11 + 7, 5);
+    ahead.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false);
+    EXPECT_EQ(ahead.scene->tilesBuilt(), 0);
 }
 
 TEST_P(LayerCacheTest, AnIdleScreenCostsNoWalkAndNoPresentWhateverRunsOffScreen) {
