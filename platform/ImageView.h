@@ -28,6 +28,7 @@ public:
 
     void emitQuads(render::QuadSink& sink, const AffineTransform& toPixels, const Rect& bounds,
                    float alpha) const override;
+    bool drawsOwnContent() const override { return true; }
 
     // Whether the view is in a tree on screen with nothing hidden on its way up.
     bool isShown() const;

@@ -31,6 +31,7 @@ public:
 
     void emitQuads(render::QuadSink& sink, const AffineTransform& toPixels, const Rect& bounds,
                    float alpha) const override;
+    bool drawsOwnContent() const override { return true; }
 
 private:
     std::string text_;

@@ -195,6 +195,7 @@ void View::lookChanged() {
     while (v->superview_) v = v->superview_;
     if (!v->isScreenRoot()) return;
     const unsigned long long revision = ++gDrawingRevision;
+    ownRevision_ = revision;
     for (View* u = this; u; u = u->superview_) u->subtreeRevision_ = revision;
 }
 

@@ -74,6 +74,10 @@ public:
     static unsigned long long drawingRevision();
     // The revision of the last change in this view's subtree, 0 for none.
     unsigned long long subtreeRevision() const { return subtreeRevision_; }
+    // The revision of the last change of this view itself (its place, look or list of subviews), 0 for none.
+    unsigned long long ownRevision() const { return ownRevision_; }
+    // Whether the view draws something of its own besides its background: a picture, a text.
+    virtual bool drawsOwnContent() const { return false; }
     // Whether this view is the top of a tree shown on screen (a window).
     virtual bool isScreenRoot() const { return false; }
 
@@ -174,6 +178,7 @@ private:
     }
     Tracks& ensureTracks();
     unsigned long long subtreeRevision_ = 0;
+    unsigned long long ownRevision_ = 0;
     // A point of this view's own space in its parent's space, and back.
     Point toParent(Point p) const;
     Point fromParent(Point p) const;

@@ -252,14 +252,10 @@ bool SceneRenderer::drawIncremental(const View& root, float scale, float originX
     return full || !dirty_.empty();
 }
 
-void SceneRenderer::drawView(const View& view, const AffineTransform& parent, float parentAlpha) {
-    if (view.isHidden()) return;
-    // A view gliding, even one faded out for now, changes the screen without a setter: frames keep coming.
-    if (!animating_ && view.isAnimating()) animating_ = true;
-    const float alpha = parentAlpha * view.presentationAlpha();
-    if (alpha <= 0) return;
+namespace {
 
-    // A point q of the view maps into its parent as centre + T(q − centre of bounds).
+// A point q of the view maps into its parent as centre + T(q − centre of bounds).
+AffineTransform ownToPixels(const View& view, const AffineTransform& parent) {
     const Rect bounds = view.presentationBounds();
     const Point center = view.presentationCenter();
     const AffineTransform t = view.presentationTransform();
@@ -270,7 +266,41 @@ void SceneRenderer::drawView(const View& view, const AffineTransform& parent, fl
                           t.d,
                           center.x + t.tx - (t.a * bc.x + t.c * bc.y),
                           center.y + t.ty - (t.b * bc.x + t.d * bc.y)};
-    const AffineTransform m = then(local, parent);
+    return then(local, parent);
+}
+
+// A view that draws nothing now, so that it may stand inside a layer's run without breaking it (the match's
+// empty stand of targets between the sky and the arrows).
+bool drawsNothing(const View& v) {
+    return v.isHidden() || (v.subviews().empty() && v.backgroundColor().a <= 0 && !v.drawsOwnContent());
+}
+
+// How many of a container's first subviews may join the layer of the siblings before it: the container itself
+// draws nothing of its own and shows its subviews as they are, and those subviews lie still or are hidden (spent
+// arrows, before the one in flight). Zero when it may not.
+size_t lendableSubviews(const View& v) {
+    if (v.isRasterized() || v.isHidden() || v.backgroundColor().a > 0 || v.drawsOwnContent() ||
+        v.presentationAlpha() != 1.f || v.isAnimating())
+        return 0;
+    size_t n = 0;
+    for (const auto& child : v.subviews()) {
+        if (!child->isRasterized() && !child->isHidden()) break;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+void SceneRenderer::drawView(const View& view, const AffineTransform& parent, float parentAlpha, size_t firstChild) {
+    if (view.isHidden()) return;
+    // A view gliding, even one faded out for now, changes the screen without a setter: frames keep coming.
+    if (!animating_ && view.isAnimating()) animating_ = true;
+    const float alpha = parentAlpha * view.presentationAlpha();
+    if (alpha <= 0) return;
+
+    const Rect bounds = view.presentationBounds();
+    const AffineTransform m = ownToPixels(view, parent);
 
     if (view.backgroundColor().a > 0)
         record(view, 0, m, bounds.standardized(), nullptr, toSDL(view.backgroundColor(), alpha), {}, 0);
@@ -279,21 +309,27 @@ void SceneRenderer::drawView(const View& view, const AffineTransform& parent, fl
     // A layer of tiles stands for its views only where it is shown as it was drawn: upright, at the same size
     // both ways, not faded.
     const bool layers = cacheLayers_ && !inLayer_ && isUpright(m) && m.a == m.d && alpha == 1.f;
-    for (size_t i = 0; i < children.size();) {
+    for (size_t i = firstChild; i < children.size();) {
         if (!layers || !children[i]->isRasterized() || children[i]->isHidden()) {
             drawView(*children[i], m, alpha);
             ++i;
             continue;
         }
+        // A run of rasterized siblings, through those that draw nothing; the container after it lends it its
+        // still first subviews, and its other subviews are drawn over the layer as usual.
         size_t j = i + 1;
-        while (j < children.size() && children[j]->isRasterized()) ++j;
-        drawLayer(children, i, j, m, alpha);
+        while (j < children.size() && (children[j]->isRasterized() || drawsNothing(*children[j]))) ++j;
+        const View* tail = nullptr;
+        size_t lent = 0;
+        if (j < children.size() && (lent = lendableSubviews(*children[j])) > 0) tail = children[j].get();
+        drawLayer(children, i, j, tail, lent, m, alpha);
+        if (tail) drawView(*tail, m, alpha, lent), ++j;
         i = j;
     }
 }
 
 void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children, size_t from, size_t to,
-                              const AffineTransform& m, float alpha) {
+                              const View* tail, size_t lent, const AffineTransform& m, float alpha) {
     // The layer's quads, none culled: a tile may be built anywhere the camera goes. Layer space is the parent's
     // at its scale with its origin at pixel (0, 0); on screen the layer stands at the parent's origin rounded to
     // a whole pixel, so that its tiles are plain copies.
@@ -303,8 +339,14 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
     // costs nothing from frame to frame while it lies still.
     unsigned long long revision = 0;
     for (size_t k = from; k < to; ++k) revision = std::max(revision, children[k]->subtreeRevision());
+    const View* last = children[to - 1].get();
+    if (tail) {
+        revision = std::max(revision, tail->ownRevision());
+        for (size_t k = 0; k < lent; ++k) revision = std::max(revision, tail->subviews()[k]->subtreeRevision());
+        last = tail->subviews()[lent - 1].get();
+    }
     const bool same = screenRoot_ && layer.walked && !layer.animated && layer.revision == revision &&
-                      layer.count == to - from && layer.last == children[to - 1].get() && layer.a == m.a &&
+                      layer.count == to - from && layer.lent == lent && layer.last == last && layer.a == m.a &&
                       layer.d == m.d && layer.alpha == alpha;
     if (!same) {
         ++layerWalks_;
@@ -315,25 +357,46 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
         inLayer_ = true;
         const bool animatingBefore = animating_;
         animating_ = false;
-        for (size_t k = from; k < to; ++k) drawView(*children[k], {m.a, 0, 0, m.d, 0, 0}, alpha);
+        const AffineTransform inLayer{m.a, 0, 0, m.d, 0, 0};
+        for (size_t k = from; k < to; ++k) drawView(*children[k], inLayer, alpha);
+        if (tail) {
+            const AffineTransform tm = ownToPixels(*tail, inLayer);
+            for (size_t k = 0; k < lent; ++k) drawView(*tail->subviews()[k], tm, alpha);
+        }
         layer.animated = animating_;
         animating_ = animating_ || animatingBefore;
         inLayer_ = false;
         viewport_ = screen;
-        layer.content.clear();
+        std::vector<Quad> before;
+        before.swap(layer.content);
         layer.content.swap(quads_);
         quads_.swap(outside);
         layer.walked = true;
         layer.revision = revision;
         layer.count = to - from;
-        layer.last = children[to - 1].get();
+        layer.lent = lent;
+        layer.last = last;
         layer.a = m.a, layer.d = m.d, layer.alpha = alpha;
 
         Hash digest;
         for (const Quad& q : layer.content) digest.add(q.look);
         if (layer.digest != digest.value()) {
-            for (auto& [index, tile] : layer.tiles) dropTile(tile);
-            layer.tiles.clear();
+            // Only the tiles where something changed are built again: an arrow coming to rest in the field
+            // costs the tile or two it lies in, not the screenful of sky around it.
+            std::vector<SDL_Rect> areas;
+            const bool local = !layer.tiles.empty() && differences(before, layer.content, areas, false) && areas.size() <= 64;
+            for (auto it = layer.tiles.begin(); it != layer.tiles.end();) {
+                const int row = static_cast<int32_t>(it->first >> 32), column = static_cast<int32_t>(it->first);
+                const SDL_Rect area{column * tileW_, row * tileH_, tileW_, tileH_};
+                bool changed = !local;
+                for (size_t k = 0; k < areas.size() && !changed; ++k) changed = meets(areas[k], area);
+                if (changed) {
+                    dropTile(it->second);
+                    it = layer.tiles.erase(it);
+                } else {
+                    ++it;
+                }
+            }
             layer.digest = digest.value();
         }
     }
@@ -768,7 +831,8 @@ void SceneRenderer::paint(const SDL_Rect* clip) {
     }
 }
 
-bool SceneRenderer::changedAreas(std::vector<SDL_Rect>& out) const {
+bool SceneRenderer::differences(const std::vector<Quad>& previous, const std::vector<Quad>& quads,
+                                std::vector<SDL_Rect>& out, bool wholeQuads) {
     auto key = [](const Quad& q) {
         Hash h;
         h.add(q.view);
@@ -776,12 +840,12 @@ bool SceneRenderer::changedAreas(std::vector<SDL_Rect>& out) const {
         return h.value();
     };
     std::unordered_map<uint64_t, size_t> before;
-    before.reserve(previous_.size());
-    for (size_t i = 0; i < previous_.size(); ++i) before.emplace(key(previous_[i]), i);
-    std::vector<bool> kept(previous_.size(), false);
+    before.reserve(previous.size());
+    for (size_t i = 0; i < previous.size(); ++i) before.emplace(key(previous[i]), i);
+    std::vector<bool> kept(previous.size(), false);
     size_t lastIndex = 0;
     bool first = true;
-    for (const Quad& q : quads_) {
+    for (const Quad& q : quads) {
         auto it = before.find(key(q));
         if (it == before.end()) {
             out.push_back(q.box);
@@ -792,14 +856,14 @@ bool SceneRenderer::changedAreas(std::vector<SDL_Rect>& out) const {
         first = false;
         lastIndex = it->second;
         kept[it->second] = true;
-        const Quad& old = previous_[it->second];
+        const Quad& old = previous[it->second];
         if (old.look != q.look || !sameRect(old.box, q.box)) {
             out.push_back(old.box);
             out.push_back(q.box);
         }
     }
-    for (size_t i = 0; i < previous_.size(); ++i)
-        if (!kept[i]) out.push_back(previous_[i].box);
+    for (size_t i = 0; i < previous.size(); ++i)
+        if (!kept[i]) out.push_back(previous[i].box);
     out.erase(std::remove_if(out.begin(), out.end(), [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }),
               out.end());
     // Overlapping areas, and neighbours whose hull costs no more than the two apart, become one, so that no
@@ -817,9 +881,9 @@ bool SceneRenderer::changedAreas(std::vector<SDL_Rect>& out) const {
                     break;
                 }
             }
-        if (merged) continue;
+        if (merged || !wholeQuads) continue;
         for (SDL_Rect& r : out)
-            for (const Quad& q : quads_)
+            for (const Quad& q : quads)
                 if (q.whole && meets(q.box, r)) {
                     const SDL_Rect u = hull(r, q.box);
                     if (!sameRect(u, r)) {
@@ -834,6 +898,10 @@ bool SceneRenderer::changedAreas(std::vector<SDL_Rect>& out) const {
         out.assign(1, u);
     }
     return true;
+}
+
+bool SceneRenderer::changedAreas(std::vector<SDL_Rect>& out) const {
+    return differences(previous_, quads_, out, true);
 }
 
 bool SceneRenderer::quad(const AffineTransform& m, const Rect& r, SDL_Texture* texture, SDL_Color color,

@@ -154,7 +154,7 @@ private:
         bool walked = false;
         bool animated = false;
         unsigned long long revision = 0;
-        size_t count = 0;
+        size_t count = 0, lent = 0;
         const View* last = nullptr;
         float a = 0, d = 0, alpha = 0;
         SDL_Rect extent{};  // the pixels its quads reach, in layer space
@@ -174,13 +174,16 @@ private:
 
     void collect(const View& root, float scale, float originX, float originY, const SDL_Rect& viewport);
     bool unchanged(const View& root, const Layout& layout) const;
-    void drawView(const View& view, const AffineTransform& parent, float parentAlpha);
+    // Draws the view and its subviews from `firstChild` on (the earlier ones drawn in a layer before it).
+    void drawView(const View& view, const AffineTransform& parent, float parentAlpha, size_t firstChild = 0);
     void picture(const View& view, const std::shared_ptr<Image>& image, const AffineTransform& toPixels,
                  const Rect& rect, float alpha) override;
     void text(const Label& label, const AffineTransform& toPixels, const Rect& bounds, float alpha) override;
     // Draws children[from, to), all rasterized, from the tiles of their layer.
-    void drawLayer(const std::vector<std::shared_ptr<View>>& children, size_t from, size_t to,
-                   const AffineTransform& m, float alpha);
+    // `tail`, when given, is the sibling after them, a container whose first `lent` subviews, all rasterized,
+    // join the layer (see drawView).
+    void drawLayer(const std::vector<std::shared_ptr<View>>& children, size_t from, size_t to, const View* tail,
+                   size_t lent, const AffineTransform& m, float alpha);
     Tile buildTile(const std::vector<Quad>& content, int column, int row);
     void dropTile(Tile& tile);
     void dropScratch();
@@ -195,6 +198,10 @@ private:
     // The areas where this frame's quads differ from the last frame's; false when the difference cannot be
     // drawn piecewise (the stacking order changed).
     bool changedAreas(std::vector<SDL_Rect>& out) const;
+    // The areas where `quads` differ from `previous`; false when their stacking order changed. With `wholeQuads`,
+    // an area that reaches into a quad drawn only whole takes in all of it.
+    static bool differences(const std::vector<Quad>& previous, const std::vector<Quad>& quads,
+                            std::vector<SDL_Rect>& out, bool wholeQuads);
     // This frame becomes the one the next is compared with.
     void keepFrame(const Layout& layout);
     const ImageEntry& textureFor(const std::shared_ptr<Image>& image);

@@ -135,6 +135,24 @@ int largestDifference(Field& field, Target& fast, int scale, float cx, float cy,
     return worst;
 }
 
+// How many pixels differ by more than 8 of 255 in a channel between the two paths, as largestDifference draws them.
+int differingPixels(Field& field, Target& fast, int scale, float cx, float cy) {
+    const int w = 480 * scale, h = 320 * scale;
+    Target general(w, h, SDL_PIXELFORMAT_ARGB8888);
+    const SDL_Rect viewport{0, 0, w, h};
+    field.camera(cx, cy);
+    fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false);
+    SDL_RenderFlush(fast.renderer);
+    field.camera(std::round(cx * scale) / scale, std::round(cy * scale) / scale);
+    general.scene->draw(*field.root, float(scale), 0, 0, viewport);
+    SDL_RenderFlush(general.renderer);
+    field.camera(cx, cy);
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) n += channelDifference(fast.rgb(x, y), general.rgb(x, y)) > 8;
+    return n;
+}
+
 }  // namespace
 
 TEST_P(LayerCacheTest, TilesShowWhatTheGeneralPathDrawsWithTheCameraOnWholePixels) {
@@ -313,6 +331,66 @@ TEST_P(LayerCacheTest, ALayerFixedOnTheScreenBlendsOverTheFieldAsItsPicturesWoul
     Target fast(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
     fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
     for (float x : {0.f, -37.f, -300.f}) EXPECT_LE(largestDifference(field, fast, scale, x, -60), 4) << "camera " << x;
+}
+
+TEST_P(LayerCacheTest, ArrowsAtRestJoinTheSkysTilesAndOneComingToRestRebuildsOnlyItsOwn) {
+    // The match's field: after the sky, an empty stand for targets, then the arrows, those at rest first and the
+    // one in flight last, then the ground. The arrows at rest are kept in the sky's own tiles, copied as opaque
+    // as the sky; the one in flight is drawn over them, under the ground, as before. SDL rasterises a tilted arrow
+    // a little differently where a tile's edge cuts it: a few pixels there may differ from the general path.
+    const int scale = GetParam();
+    Field field(scale);
+    auto stand = View::create(Rect(0, 0, 2000, 400));
+    auto quiver = View::create(Rect(0, 0, 2000, 400));
+    std::vector<View::Ptr> arrows;
+    for (int i = 0; i < 12; ++i) {
+        auto arrow = ImageView::create(picture(20 * scale, 3 * scale, scale, [](int x, int) {
+            return x < 3 ? 0xff202020u : 0xffc08040u;
+        }));
+        arrow->setCenter({float(30 + i * 37), float(120 + (i * 13) % 60)});
+        arrow->setTransform(AffineTransform::makeRotation(0.4f + 0.1f * float(i)));
+        arrow->setRasterized(i < 11);
+        quiver->addSubview(arrow);
+        arrows.push_back(arrow);
+    }
+    field.sprite->removeFromSuperview();
+    quiver->addSubview(field.sprite);
+    const size_t ground = field.world->subviews().size() - 1;
+    field.world->insertSubview(stand, ground);
+    field.world->insertSubview(quiver, ground + 1);
+    for (const auto& v : field.root->subviews())
+        if (v != field.world) v->setHidden(true);
+    Target fast(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    const SDL_Rect viewport{0, 0, 480 * scale, 320 * scale};
+
+    // Nothing of the arrows at rest is blended: the same pixels are blended with them as without them.
+    fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
+    const long long blended = fast.scene->blendedPixels();
+    for (int i = 0; i < 11; ++i) arrows[size_t(i)]->setHidden(true);
+    fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
+    EXPECT_EQ(fast.scene->blendedPixels(), blended) << "the arrows at rest were blended";
+    for (int i = 0; i < 11; ++i) arrows[size_t(i)]->setHidden(false);
+    // Upright, the sprite in flight is placed exactly as in the general path.
+    field.sprite->setTransform(AffineTransform::makeRotation(0));
+    EXPECT_LE(differingPixels(field, fast, scale, 0, 40), 12 * scale * scale);
+
+    // The arrow that was in flight comes to rest: its tiles are built again, the others are kept.
+    fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
+    arrows[11]->setRasterized(true);
+    EXPECT_LE(differingPixels(field, fast, scale, 0, 40), 12 * scale * scale);
+    EXPECT_GT(fast.scene->tilesBuilt(), 0);
+    EXPECT_LE(fast.scene->tilesBuilt(), 4) << "the whole screen's tiles were built again";
+    // The sprite in flight moves over them without a tile built.
+    field.sprite->setCenter({120, 100});
+    EXPECT_LE(differingPixels(field, fast, scale, 0, 40), 12 * scale * scale);
+    EXPECT_EQ(fast.scene->tilesBuilt(), 0);
+    // A target put up on the stand breaks the run: the arrows go back to a layer of their own, still drawn right.
+    auto target = View::create(Rect(300, 100, 20, 40));
+    target->setBackgroundColor(Color(0.9f, 0.1f, 0.1f, 1));
+    stand->addSubview(target);
+    EXPECT_LE(differingPixels(field, fast, scale, 0, 40), 12 * scale * scale);
+    EXPECT_LE(differingPixels(field, fast, scale, -30, 40), 12 * scale * scale);
 }
 
 TEST_P(LayerCacheTest, ATravellingCameraFindsTheTilesItIsHeadingForBuiltBetweenFrames) {
