@@ -692,7 +692,8 @@ void SceneRenderer::text(const Label& label, const AffineTransform& m, const Rec
     // Rasterised at the pixels the label covers on this output, so text stays sharp at every window size.
     const float pixelsPerPoint = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
     const int pixelSize = std::max(1, static_cast<int>(std::lround(label.fontSize() * pixelsPerPoint)));
-    const TextEntry* text = textFor(label, pixelSize);
+    const SDL_Color textColour = toSDL(label.textColor(), alpha);
+    const TextEntry* text = textFor(label, pixelSize, cacheLayers_ ? &textColour : nullptr);
     if (!text || !text->texture) return;
     const float pointsPerPixel = label.fontSize() / pixelSize;
     const float w = text->width * pointsPerPixel, h = text->height * pointsPerPixel;
@@ -706,13 +707,24 @@ void SceneRenderer::text(const Label& label, const AffineTransform& m, const Rec
         y = (std::round(m.d * y + m.ty) - m.ty) / m.d;
     }
     const Texels texels{text->width, text->height};
+    // The window's path draws each colour from glyphs already in it (see textFor), leaving only the alpha to
+    // the copy; the general path tints white glyphs in the copy.
+    auto draw = [&](uint64_t part, const Rect& r, Color colour) {
+        SDL_Color c = toSDL(colour, alpha);
+        const TextEntry* entry = text;
+        if (cacheLayers_) {
+            if (part != 3) entry = textFor(label, pixelSize, &c);
+            if (!entry || !entry->texture) return;
+            c = {255, 255, 255, c.a};
+        }
+        record(label, part, m, r, entry->texture, c, texels, entry->content);
+    };
     const Color shadow = label.shadowColor();
     if (shadow.a > 0) {
         const Size off = label.shadowOffset();
-        record(label, 2, m, Rect(x + off.width, y + off.height, w, h), text->texture, toSDL(shadow, alpha), texels,
-               text->content);
+        draw(2, Rect(x + off.width, y + off.height, w, h), shadow);
     }
-    record(label, 3, m, Rect(x, y, w, h), text->texture, toSDL(label.textColor(), alpha), texels, text->content);
+    draw(3, Rect(x, y, w, h), label.textColor());
 }
 
 void SceneRenderer::record(const View& view, uint64_t part, const AffineTransform& m, const Rect& r, SDL_Texture* texture,
@@ -1050,12 +1062,27 @@ const SceneRenderer::ImageEntry& SceneRenderer::textureFor(const std::shared_ptr
     return images_[image.get()] = entry;
 }
 
-const SceneRenderer::TextEntry* SceneRenderer::textFor(const Label& label, int pixelSize) {
+const SceneRenderer::TextEntry* SceneRenderer::textFor(const Label& label, int pixelSize, const SDL_Color* tint) {
     std::string key = label.fontFamily() + '\x1f' + std::to_string(pixelSize) + '\x1f' + label.text();
+    if (tint) key += '\x1f' + std::to_string((tint->r << 16) | (tint->g << 8) | tint->b);
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TextEntry e;
         if (SDL_Surface* s = rasteriseText(label.text(), label.fontFamily(), pixelSize)) {
+            if (tint && SDL_LockSurface(s) == 0) {
+                // The glyphs take their colour here, as SDL would tint them in each copy: a tinted copy goes
+                // through SDL's general blitter, several times slower than a plain blended one.
+                for (int y = 0; y < s->h; ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+                    for (int x = 0; x < s->w; ++x) {
+                        const uint32_t p = row[x];
+                        const uint32_t r = ((p >> 16) & 0xff) * tint->r / 255, g = ((p >> 8) & 0xff) * tint->g / 255,
+                                       b = (p & 0xff) * tint->b / 255;
+                        row[x] = (p & 0xff000000u) | (r << 16) | (g << 8) | b;
+                    }
+                }
+                SDL_UnlockSurface(s);
+            }
             e.texture = SDL_CreateTextureFromSurface(renderer_, s);
             e.width = s->w - 2 * kBorder;
             e.height = s->h - 2 * kBorder;

@@ -205,7 +205,8 @@ private:
     // This frame becomes the one the next is compared with.
     void keepFrame(const Layout& layout);
     const ImageEntry& textureFor(const std::shared_ptr<Image>& image);
-    const TextEntry* textFor(const Label& label, int pixelSize);
+    // The label's text rasterised at pixelSize: white glyphs, or with `tint` glyphs already in that colour.
+    const TextEntry* textFor(const Label& label, int pixelSize, const SDL_Color* tint = nullptr);
 
     // Draws r mapped by m (a bordered texture's inner texels covering r exactly), or skips it when it lies wholly
     // outside the viewport. Returns true when done with it (drawn or skipped); with cullOnly it draws nothing and

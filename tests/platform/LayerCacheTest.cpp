@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ImageView.h"
+#include "platform/Label.h"
 #include "platform/RunLoop.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
@@ -391,6 +392,27 @@ TEST_P(LayerCacheTest, ArrowsAtRestJoinTheSkysTilesAndOneComingToRestRebuildsOnl
     stand->addSubview(target);
     EXPECT_LE(differingPixels(field, fast, scale, 0, 40), 12 * scale * scale);
     EXPECT_LE(differingPixels(field, fast, scale, -30, 40), 12 * scale * scale);
+}
+
+TEST_P(LayerCacheTest, TextTintedOnceShowsAsTheGeneralPathTintsItInEachCopy) {
+    // The match's clock: dark text with a light shadow, over the moving field. The window draws each colour from
+    // glyphs made in it, the general path tints white glyphs as it copies them; SDL's two blenders round apart
+    // by a few levels (4 of 255).
+    const int scale = GetParam();
+    Field field(scale);
+    field.sprite->setHidden(true);
+    auto clock = Label::create(Rect(200, 250, 80, 20));
+    clock->setFont("Marker Felt", 16);
+    clock->setText("12:34");
+    clock->setTextColor(Color(0.1f, 0.05f, 0.3f, 1));
+    clock->setShadowColor(Color(1, 0.9f, 0.8f, 0.8f));
+    clock->setShadowOffset({0, 1});
+    field.root->addSubview(clock);
+    Target fast(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    for (float x : {0.f, -37.f}) EXPECT_LE(largestDifference(field, fast, scale, x, -60), 4) << "camera " << x;
+    clock->setText("12:35");
+    EXPECT_LE(largestDifference(field, fast, scale, 0, -60), 4) << "a new text";
 }
 
 TEST_P(LayerCacheTest, ATravellingCameraFindsTheTilesItIsHeadingForBuiltBetweenFrames) {
