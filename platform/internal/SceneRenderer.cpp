@@ -81,6 +81,7 @@ void SceneRenderer::collect(const View& root, float scale, float originX, float 
     pictureScale_ = pictureScaleFor(scale);
     quads_.clear();
     tilesBuilt_ = 0;
+    bigLayerMoved_ = false;
     AffineTransform toPixels{scale, 0, 0, scale, originX, originY};
     drawView(root, toPixels, 1.f);
     solids_.clear();
@@ -135,10 +136,12 @@ bool SceneRenderer::covered(const SDL_Rect& r, size_t from) const {
 void SceneRenderer::uncovered(const SDL_Rect& r, size_t from, std::vector<SDL_Rect>& left) const {
     // What is left of r once every later opaque quad is taken away.
     left.assign(1, r);
-    std::vector<SDL_Rect> next;
+    std::vector<SDL_Rect>& next = scratchRects_;
     auto it = std::lower_bound(solids_.begin(), solids_.end(), from);
     for (; it != solids_.end() && !left.empty(); ++it) {
         const SDL_Rect& s = quads_[*it].solid;
+        // Most opaque quads lie elsewhere on the screen.
+        if (!meets(r, s)) continue;
         next.clear();
         for (const SDL_Rect& a : left) {
             if (!meets(a, s)) {
@@ -208,7 +211,7 @@ bool SceneRenderer::drawIncremental(const View& root, float scale, float originX
         return false;
     }
     collect(root, scale, originX, originY, viewport);
-    full = full || !targetHoldsPrevious_ || !(layout == last_);
+    full = full || !targetHoldsPrevious_ || !(layout == last_) || bigLayerMoved_;
     dirty_.clear();
     if (!full) {
         full = !changedAreas(dirty_);
@@ -419,6 +422,12 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
     }
     layer.ox = ox, layer.oy = oy, layer.shownAt = frame_;
     layer.screen = screen;
+    if (layer.vx != 0 || layer.vy != 0) {
+        // A layer covering half the screen moved with the camera: the whole frame is drawn again, and working
+        // out which areas changed would be wasted.
+        SDL_Rect shown{extent.x + ox, extent.y + oy, extent.w, extent.h}, part;
+        if (SDL_IntersectRect(&shown, &screen, &part) && area(part) * 2 > area(screen)) bigLayerMoved_ = true;
+    }
     // The tiles that reach into the screen, and only those the layer's quads reach.
     const int x0 = std::max(screen.x - ox, extent.x), x1 = std::min(screen.x + screen.w - ox, extent.x + extent.w);
     const int y0 = std::max(screen.y - oy, extent.y), y1 = std::min(screen.y + screen.h - oy, extent.y + extent.h);
@@ -783,7 +792,7 @@ void SceneRenderer::paint(const SDL_Rect* clip) {
             // A quad wholly under opaque ones drawn after it would be painted over: it is skipped.
             SDL_Rect shows = q.box;
             if (clip) SDL_IntersectRect(&q.box, clip, &shows);
-            std::vector<SDL_Rect> left;
+            std::vector<SDL_Rect>& left = leftRects_;
             uncovered(shows, i + 1, left);
             if (left.empty()) {
                 ++skipped_;

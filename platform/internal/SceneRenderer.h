@@ -246,6 +246,7 @@ private:
     int tileW_ = 255, tileH_ = 128;
     std::unordered_map<const View*, Layer> layers_;
     int tilesBuilt_ = 0;
+    bool bigLayerMoved_ = false;  // in the frame being collected
     SDL_Texture* scratchTarget_ = nullptr;  // where tiles are drawn
     SDL_Surface* scratchPixels_ = nullptr;  // and read back
     int collects_ = 0;
@@ -260,6 +261,9 @@ private:
     unsigned long long lastRevision_ = 0;
     // The opaque quads of this frame, by index: those whose `solid` is not empty.
     std::vector<size_t> solids_;
+    // Scratch lists of rectangles for uncovered() and paint(), kept so that a frame allocates nothing for them.
+    mutable std::vector<SDL_Rect> scratchRects_;
+    std::vector<SDL_Rect> leftRects_;
 };
 
 }  // namespace render
