@@ -102,6 +102,7 @@ void SceneRenderer::setLayerCaching(bool on, Uint32 format) {
     cacheLayers_ = on;
     tileFormat_ = format;
     dropScratch();
+    sprites_.clear();
     for (auto& [key, layer] : layers_)
         for (auto& [index, tile] : layer.tiles) dropTile(tile);
     layers_.clear();
@@ -740,6 +741,7 @@ void SceneRenderer::record(const View& view, uint64_t part, const AffineTransfor
                            SDL_Color color, Texels texels, uint64_t content) {
     if (quad(m, r, texture, color, texels, true)) return;
     Quad q{&view, part, m, r, texture, color, texels, {}, content};
+    q.content = content;
     // The pixels it may touch: its corners, the texture's border included, rounded outwards with a pixel to
     // spare for filtering at the edges.
     float x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
@@ -758,6 +760,18 @@ void SceneRenderer::record(const View& view, uint64_t part, const AffineTransfor
     const int bx1 = std::min(viewport_.x + viewport_.w, static_cast<int>(std::ceil(maxX)) + 1);
     const int by1 = std::min(viewport_.y + viewport_.h, static_cast<int>(std::ceil(maxY)) + 1);
     q.box = {bx0, by0, std::max(0, bx1 - bx0), std::max(0, by1 - by0)};
+    if (cacheLayers_ && !inLayer_ && texture && texels.width > 0 && texels.height > 0 && !isUpright(m)) {
+        // The window draws it from a sprite, which stands a fraction of a pixel from the quad's own place and
+        // turn: its area takes in the sprite's too.
+        const SpritePlacement p = SpriteCache::place(m, r);
+        if (p.usable) {
+            q.sprite = true;
+            const SDL_Rect reach = SpriteCache::reach(p, r, r.width() / texels.width * kBorder,
+                                                      r.height() / texels.height * kBorder);
+            SDL_Rect shown{};
+            if (SDL_IntersectRect(&reach, &viewport_, &shown)) q.box = q.box.w > 0 ? hull(q.box, shown) : shown;
+        }
+    }
     if (software_ && texels.width > 0 && texels.height > 0 && isUpright(m)) {
         const SDL_FPoint a = map(m, r.minX(), r.minY()), b = map(m, r.maxX(), r.maxY());
         q.whole = std::lround(b.x) - std::lround(a.x) != texels.width ||
@@ -848,8 +862,30 @@ void SceneRenderer::paint(const SDL_Rect* clip) {
                 continue;
             }
         }
-        quad(q.m, q.rect, q.texture, q.color, q.texels);
+        if (q.sprite) spriteQuad(q);
+        else quad(q.m, q.rect, q.texture, q.color, q.texels);
     }
+}
+
+void SceneRenderer::spriteQuad(const Quad& q) {
+    const SpritePlacement p = SpriteCache::place(q.m, q.rect);
+    // A quad turned by less than half a step stands upright: a copy as it is, with no sprite.
+    if (isUpright(p.m)) {
+        quad(p.m, q.rect, q.texture, q.color, q.texels);
+        return;
+    }
+    const float ex = q.rect.width() / q.texels.width * kBorder, ey = q.rect.height() / q.texels.height * kBorder;
+    // The sprite is the general path's own triangles, drawn once without blending into transparent pixels.
+    sprites_.draw(renderer_, q.content, p, q.rect, ex, ey, q.color, frame_,
+                  [&](const AffineTransform& m, const SDL_Rect& area) {
+                      const SDL_Rect screen = viewport_;
+                      const int drawn = drawn_, skipped = skipped_;
+                      viewport_ = area;
+                      geometryQuad(m, q.rect, q.texture, {255, 255, 255, 255}, q.texels, false, SDL_BLENDMODE_NONE);
+                      viewport_ = screen;
+                      drawn_ = drawn, skipped_ = skipped;
+                  });
+    ++drawn_;
 }
 
 bool SceneRenderer::differences(const std::vector<Quad>& previous, const std::vector<Quad>& quads,
@@ -987,7 +1023,7 @@ bool SceneRenderer::copyQuad(const AffineTransform& m, const Rect& r, SDL_Textur
 }
 
 bool SceneRenderer::geometryQuad(const AffineTransform& m, const Rect& r, SDL_Texture* texture, SDL_Color color,
-                                 Texels texels, bool cullOnly) {
+                                 Texels texels, bool cullOnly, SDL_BlendMode blend) {
     float x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
     const bool textured = texels.width > 0 && texels.height > 0;
     if (textured) {
@@ -1018,11 +1054,11 @@ bool SceneRenderer::geometryQuad(const AffineTransform& m, const Rect& r, SDL_Te
     if (cullOnly) return false;
     if (!texture && textured) return true;
     if (texture) {
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(texture, blend);
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
     } else {
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawBlendMode(renderer_, blend);
     }
     SDL_Vertex v[4] = {{p[0], color, {0, 0}}, {p[1], color, {1, 0}}, {p[2], color, {1, 1}}, {p[3], color, {0, 1}}};
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
@@ -1126,6 +1162,7 @@ void SceneRenderer::sweep() {
             ++it;
         }
     }
+    sprites_.sweep(frame_);
     // Tiles the camera has left behind for a second and a half go, and layers whose views were not drawn.
     for (auto it = layers_.begin(); it != layers_.end();) {
         Layer& layer = it->second;

@@ -10,6 +10,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/internal/QuadSink.h"
+#include "platform/internal/SpriteCache.h"
 
 namespace platform {
 
@@ -89,6 +90,8 @@ public:
     // Pixels the last frame blended (on the fast path), for tests and benchmarks: blending costs several times a
     // copy.
     long long blendedPixels() const { return blended_; }
+    // The turned and mirrored pictures of the window's frames, for tests and benchmarks.
+    const SpriteCache& sprites() const { return sprites_; }
 
 private:
     struct ImageEntry {
@@ -126,6 +129,9 @@ private:
         bool whole = false;
         // The pixels it covers with opaque colour, empty when it blends.
         SDL_Rect solid{};
+        // What its texture shows (a picture's serial), and whether it is drawn from a sprite.
+        uint64_t content = 0;
+        bool sprite = false;
     };
 
     // A run of rasterized siblings drawn into tiles: in layer space, the parent's points in pixels with the
@@ -217,7 +223,9 @@ private:
     bool copyQuad(const AffineTransform& m, const Rect& r, SDL_Texture* texture, SDL_Color color, Texels texels,
                   bool cullOnly);
     bool geometryQuad(const AffineTransform& m, const Rect& r, SDL_Texture* texture, SDL_Color color,
-                      Texels texels, bool cullOnly);
+                      Texels texels, bool cullOnly, SDL_BlendMode blend = SDL_BLENDMODE_BLEND);
+    // The window's way with a turned or mirrored picture: a copy of its sprite.
+    void spriteQuad(const Quad& q);
     void sweep();
 
     SDL_Renderer* renderer_;
@@ -264,6 +272,7 @@ private:
     // Scratch lists of rectangles for uncovered() and paint(), kept so that a frame allocates nothing for them.
     mutable std::vector<SDL_Rect> scratchRects_;
     std::vector<SDL_Rect> leftRects_;
+    SpriteCache sprites_;
 };
 
 }  // namespace render

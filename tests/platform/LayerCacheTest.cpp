@@ -17,6 +17,7 @@
 #include "platform/Window.h"
 #include "platform/internal/PicturePreparation.h"
 #include "platform/internal/SceneRenderer.h"
+#include "platform/internal/SpriteCache.h"
 #include "tests/support/TestWorld.h"
 
 using namespace platform;
@@ -93,7 +94,8 @@ struct Field {
         ground->setFrame(Rect(-40, 200.25f, 1200, 80));
         sprite = ImageView::create(picture(12 * scale, 4 * scale, scale, [](int, int) { return 0xff802010u; }));
         sprite->setFrame(Rect(200, 150, 12, 4));
-        sprite->setTransform(AffineTransform::makeRotation(0.6f));
+        sprite->setTransform(AffineTransform::makeRotation(kSpriteTurn));
+        placeSprite(200, 150);
         for (const auto& v : {sky, sun}) {
             v->setRasterized(true);
             world->addSubview(v);
@@ -106,6 +108,14 @@ struct Field {
         root->addSubview(marker);
     }
     void camera(float x, float y) { world->setFrame(Rect(x, y, 2000, 400)); }
+    // The window draws the turned sprite from a copy turned by a whole step of SpriteCache::kTurns with its first
+    // corner on a whole pixel: turned by such a step with that corner on a whole point, it stands where the general
+    // path draws it.
+    static constexpr float kSpriteTurn = 2 * 3.14159265f * 25 / render::SpriteCache::kTurns;
+    void placeSprite(float x, float y) {
+        const float c = std::cos(kSpriteTurn), s = std::sin(kSpriteTurn);
+        sprite->setCenter({x + 6 * c - 2 * s, y + 6 * s + 2 * c});
+    }
 };
 
 class LayerCacheTest : public ::testing::TestWithParam<int> {
@@ -201,7 +211,7 @@ TEST_P(LayerCacheTest, TilesAreKeptWhileTheLayerIsUnchangedAndRebuiltWhenItChang
     fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
     EXPECT_GT(fast.scene->tilesBuilt(), 0);
     // The sprite moves and the camera comes back to where it was: no tile is built again.
-    field.sprite->setCenter({260, 170});
+    field.placeSprite(254, 168);
     field.camera(-3, 0);
     fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false);
     field.camera(0, 0);
