@@ -876,7 +876,7 @@ void SceneRenderer::spriteQuad(const Quad& q) {
     }
     const float ex = q.rect.width() / q.texels.width * kBorder, ey = q.rect.height() / q.texels.height * kBorder;
     // The sprite is the general path's own triangles, drawn once without blending into transparent pixels.
-    sprites_.draw(renderer_, q.content, p, q.rect, ex, ey, q.color, frame_,
+    const bool fromSprite = sprites_.draw(renderer_, q.content, p, q.rect, ex, ey, q.color, frame_,
                   [&](const AffineTransform& m, const SDL_Rect& area) {
                       const SDL_Rect screen = viewport_;
                       const int drawn = drawn_, skipped = skipped_;
@@ -885,7 +885,8 @@ void SceneRenderer::spriteQuad(const Quad& q) {
                       viewport_ = screen;
                       drawn_ = drawn, skipped_ = skipped;
                   });
-    ++drawn_;
+    if (fromSprite) ++drawn_;
+    else geometryQuad(p.m, q.rect, q.texture, q.color, q.texels, false);
 }
 
 bool SceneRenderer::differences(const std::vector<Quad>& previous, const std::vector<Quad>& quads,

@@ -82,22 +82,32 @@ SDL_Rect SpriteCache::reach(const SpritePlacement& p, const Rect& r, float borde
     return {bx0, by0, bx1 - bx0, by1 - by0};
 }
 
-void SpriteCache::draw(SDL_Renderer* renderer, uint64_t picture, const SpritePlacement& p, const Rect& r,
+bool SpriteCache::draw(SDL_Renderer* renderer, uint64_t picture, const SpritePlacement& p, const Rect& r,
                        float borderX, float borderY, SDL_Color color, unsigned long long frame, const Drawer& draw) {
     const Key key{picture, p.turn, p.across, p.down, r.width(), r.height()};
     auto it = sprites_.find(key);
     if (it == sprites_.end()) {
+        // A sprite costs more to make than the triangles it saves in one frame: it is made only for a quad asked
+        // for again within a few frames (a still figure's), not for one that turns into the next step every frame.
+        auto seen = asked_.find(key);
+        if (seen == asked_.end() || frame - seen->second > kFramesAsked) {
+            asked_[key] = frame;
+            return false;
+        }
+        if (seen->second == frame) return false;
+        asked_.erase(seen);
         it = sprites_.emplace(key, build(renderer, p, r, borderX, borderY, draw)).first;
         bytes_ += it->second.bytes;
     }
     Sprite& sprite = it->second;
     sprite.lastUsed = frame;
-    if (!sprite.texture) return;
+    if (!sprite.texture) return true;
     SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(sprite.texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(sprite.texture, color.a);
     const SDL_Rect to{p.x + sprite.at.x, p.y + sprite.at.y, sprite.at.w, sprite.at.h};
     SDL_RenderCopy(renderer, sprite.texture, nullptr, &to);
+    return true;
 }
 
 SpriteCache::Sprite SpriteCache::build(SDL_Renderer* renderer, const SpritePlacement& p, const Rect& r,
@@ -165,6 +175,10 @@ void SpriteCache::drop(Sprite& s) {
 }
 
 void SpriteCache::sweep(unsigned long long frame) {
+    for (auto it = asked_.begin(); it != asked_.end();) {
+        if (frame - it->second > kFramesAsked) it = asked_.erase(it);
+        else ++it;
+    }
     for (auto it = sprites_.begin(); it != sprites_.end();) {
         if (frame - it->second.lastUsed > kFramesKept) {
             drop(it->second);
@@ -196,6 +210,7 @@ void SpriteCache::sweep(unsigned long long frame) {
 void SpriteCache::clear() {
     for (auto& [key, sprite] : sprites_) drop(sprite);
     sprites_.clear();
+    asked_.clear();
     if (scratch_) SDL_DestroyTexture(scratch_);
     scratch_ = nullptr;
     scratchW_ = scratchH_ = 0;

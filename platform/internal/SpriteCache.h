@@ -38,6 +38,8 @@ public:
     static constexpr unsigned long long kFramesKept = 90;
     // Beyond this many bytes of sprites the ones drawn longest ago go, down to it.
     static constexpr size_t kBudget = 4u << 20;
+    // A quad asked for again within this many frames has its sprite made.
+    static constexpr unsigned long long kFramesAsked = 2;
 
     SpriteCache() = default;
     ~SpriteCache();
@@ -50,12 +52,14 @@ public:
     static SDL_Rect reach(const SpritePlacement& p, const Rect& r, float borderX, float borderY);
 
     // Draws the quad showing `picture` (a number that tells its texels from any other's) with `color` as its colour
-    // and alpha mod, from its sprite. A missing sprite is made first: `draw` is called with the current target a
+    // and alpha mod, from its sprite, and returns true. A quad first asked for in this frame (none like it in the
+    // kFramesAsked frames before) is not drawn: false tells the caller to draw its triangles at the placement. A
+    // quad asked for again in a later frame has its sprite made first: `draw` is called with the current target a
     // scratch texture cleared to transparent, the transform the quad is to be drawn with there, and the area of
     // the scratch that counts; it must draw the quad into it without blending, so that the sprite holds the
     // picture's own samples with their alpha.
     using Drawer = std::function<void(const AffineTransform& m, const SDL_Rect& area)>;
-    void draw(SDL_Renderer* renderer, uint64_t picture, const SpritePlacement& p, const Rect& r, float borderX,
+    bool draw(SDL_Renderer* renderer, uint64_t picture, const SpritePlacement& p, const Rect& r, float borderX,
               float borderY, SDL_Color color, unsigned long long frame, const Drawer& draw);
     // Lets go of the sprites unused for kFramesKept frames, and of the oldest beyond kBudget.
     void sweep(unsigned long long frame);
@@ -91,6 +95,7 @@ private:
     void drop(Sprite& s);
 
     std::unordered_map<Key, Sprite, KeyHash> sprites_;
+    std::unordered_map<Key, unsigned long long, KeyHash> asked_;  // quads without a sprite, and when last asked for
     size_t bytes_ = 0;
     int built_ = 0;
     SDL_Texture* scratch_ = nullptr;

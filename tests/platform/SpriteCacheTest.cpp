@@ -128,16 +128,21 @@ TEST_P(SpriteCacheTest, ASpriteShowsWhatTheTrianglesDrawAtItsPlacement) {
             const render::SpritePlacement p = SpriteCache::place(m, rect);
             ASSERT_TRUE(p.usable) << c.name;
             Target fast(w, h), general(w, h);
-            fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
-            fast.scene->drawIncremental(*scene(image, m, rect, c.alpha), float(scale), 0, 0, viewport, true);
-            SDL_RenderFlush(fast.renderer);
             general.scene->draw(*scene(image, p.m, rect, c.alpha), float(scale), 0, 0, viewport);
             SDL_RenderFlush(general.renderer);
+            fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+            // The first frame draws the triangles at the placement, the second makes the sprite and copies it. SDL's
+            // blit and its triangles round a blend differently, by a level at most.
+            const auto shown = scene(image, m, rect, c.alpha);
+            for (int frame = 0; frame < 2; ++frame) {
+                fast.scene->drawIncremental(*shown, float(scale), 0, 0, viewport, true);
+                SDL_RenderFlush(fast.renderer);
+                const auto [worst, differ] = fast.against(general);
+                EXPECT_LE(worst, 2) << c.name << " at " << at.x << ", " << at.y << ", frame " << frame << " ("
+                                    << differ << " pixels differ)";
+            }
             // An upright placement needs no sprite: it is a copy of the picture itself.
             EXPECT_EQ(fast.scene->sprites().built(), render::isUpright(p.m) ? 0 : 1) << c.name;
-            // SDL's blit and its triangles round a blend differently, by a level at most.
-            const auto [worst, differ] = fast.against(general);
-            EXPECT_LE(worst, 2) << c.name << " at " << at.x << ", " << at.y << " (" << differ << " pixels differ)";
         }
     }
 }
@@ -166,9 +171,18 @@ TEST_P(SpriteCacheTest, StillFiguresKeepTheirSpritesAndATurningArrowMakesOneASte
     // the area its quad is redrawn in would leave a trail in the first.
     Target window(w, h), whole(w, h);
     for (Target* t : {&window, &whole}) t->scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    // The archer alone, a few frames: each of its sprites is made once, in the second frame it shows.
+    arrow->setHidden(true);
+    for (int i = 0; i < 4; ++i) {
+        world->setFrame(Rect(0.43f * float(i), 0, 1000, 120));
+        window.scene->drawIncremental(*root, float(scale), 0, 0, viewport, false);
+        whole.scene->drawIncremental(*root, float(scale), 0, 0, viewport, true);
+        EXPECT_EQ(window.scene->sprites().built(), i == 0 ? 0 : 2) << "the arm and the cap, frame " << i;
+    }
+    const int stillBuilt = window.scene->sprites().built();
+    arrow->setHidden(false);
     const float step = 2 * kPi / SpriteCache::kTurns;
     std::set<long> turns;
-    int stillBuilt = -1;
     for (int i = 0; i < 120; ++i) {
         const float angle = 0.35f - 0.0061f * float(i);
         turns.insert(std::lround(angle / step));
@@ -179,12 +193,12 @@ TEST_P(SpriteCacheTest, StillFiguresKeepTheirSpritesAndATurningArrowMakesOneASte
         whole.scene->drawIncremental(*root, float(scale), 0, 0, viewport, true);
         SDL_RenderFlush(window.renderer);
         SDL_RenderFlush(whole.renderer);
-        ASSERT_EQ(window.against(whole).second, 0) << "frame " << i;
-        if (i == 0) stillBuilt = window.scene->sprites().built() - 1;
+        // A quad left as it was keeps the triangles it was drawn with, a level or two from its sprite.
+        ASSERT_LE(window.against(whole).first, 2) << "frame " << i;
     }
-    EXPECT_EQ(stillBuilt, 2) << "the arm and the cap";
+    // The arrow stays a few frames in each step: one sprite each, the first and last step perhaps none.
     EXPECT_LE(window.scene->sprites().built(), stillBuilt + int(turns.size()));
-    EXPECT_GE(window.scene->sprites().built(), stillBuilt + int(turns.size()) - 1);
+    EXPECT_GE(window.scene->sprites().built(), stillBuilt + int(turns.size()) - 2);
 
     // The arrow lands out of sight: its sprites go once unused for kFramesKept frames, the archer's stay.
     arrow->setHidden(true);
