@@ -38,8 +38,9 @@ public:
     static constexpr unsigned long long kFramesKept = 90;
     // Beyond this many bytes of sprites the ones drawn longest ago go, down to it.
     static constexpr size_t kBudget = 4u << 20;
-    // A quad asked for again within this many frames has its sprite made.
-    static constexpr unsigned long long kFramesAsked = 2;
+    // A quad asked for again within this many frames has its sprite made: a figure redrawn now and then, as the
+    // areas that change reach it, gets its sprites too.
+    static constexpr unsigned long long kFramesAsked = 30;
 
     SpriteCache() = default;
     ~SpriteCache();
