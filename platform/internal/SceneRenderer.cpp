@@ -876,16 +876,15 @@ void SceneRenderer::spriteQuad(const Quad& q) {
     }
     const float ex = q.rect.width() / q.texels.width * kBorder, ey = q.rect.height() / q.texels.height * kBorder;
     // The sprite is the general path's own triangles, drawn once without blending into transparent pixels.
-    const bool fromSprite = sprites_.draw(renderer_, q.content, p, q.rect, ex, ey, q.color, frame_,
-                  [&](const AffineTransform& m, const SDL_Rect& area) {
-                      const SDL_Rect screen = viewport_;
-                      const int drawn = drawn_, skipped = skipped_;
-                      viewport_ = area;
-                      geometryQuad(m, q.rect, q.texture, {255, 255, 255, 255}, q.texels, false, SDL_BLENDMODE_NONE);
-                      viewport_ = screen;
-                      drawn_ = drawn, skipped_ = skipped;
-                  });
-    if (fromSprite) ++drawn_;
+    auto drawSprite = [&](const AffineTransform& m, const SDL_Rect& area) {
+        const SDL_Rect screen = viewport_;
+        const int drawn = drawn_, skipped = skipped_;
+        viewport_ = area;
+        geometryQuad(m, q.rect, q.texture, {255, 255, 255, 255}, q.texels, false, SDL_BLENDMODE_NONE);
+        viewport_ = screen;
+        drawn_ = drawn, skipped_ = skipped;
+    };
+    if (sprites_.draw(renderer_, q.content, p, q.rect, ex, ey, q.color, frame_, drawSprite)) ++drawn_;
     else geometryQuad(p.m, q.rect, q.texture, q.color, q.texels, false);
 }
 
