@@ -67,6 +67,17 @@ int channelDifference(uint32_t a, uint32_t b) {
     return d;
 }
 
+// The window draws a turned picture from a copy turned by a whole step of SpriteCache::kTurns with its first
+// corner on a whole pixel: a view turned by `step` such steps with that corner on the whole point `corner` stands
+// where the general path draws it.
+void onSpriteStep(View& view, int step, Point corner) {
+    const float turn = 2 * 3.14159265f * float(step) / render::SpriteCache::kTurns;
+    view.setTransform(AffineTransform::makeRotation(turn));
+    const float c = std::cos(turn), s = std::sin(turn);
+    const float hw = view.bounds().width() / 2, hh = view.bounds().height() / 2;
+    view.setCenter({corner.x + hw * c - hh * s, corner.y + hw * s + hh * c});
+}
+
 // A field like the match's: a white screen, a world moved by the camera holding a stretched opaque sky and a
 // sun with soft edges (both rasterized), a strip of ground below them (rasterized on its own, as it is not their
 // neighbour) and a sprite that moves between them, and a marker fixed on the screen.
@@ -94,7 +105,6 @@ struct Field {
         ground->setFrame(Rect(-40, 200.25f, 1200, 80));
         sprite = ImageView::create(picture(12 * scale, 4 * scale, scale, [](int, int) { return 0xff802010u; }));
         sprite->setFrame(Rect(200, 150, 12, 4));
-        sprite->setTransform(AffineTransform::makeRotation(kSpriteTurn));
         placeSprite(200, 150);
         for (const auto& v : {sky, sun}) {
             v->setRasterized(true);
@@ -108,14 +118,7 @@ struct Field {
         root->addSubview(marker);
     }
     void camera(float x, float y) { world->setFrame(Rect(x, y, 2000, 400)); }
-    // The window draws the turned sprite from a copy turned by a whole step of SpriteCache::kTurns with its first
-    // corner on a whole pixel: turned by such a step with that corner on a whole point, it stands where the general
-    // path draws it.
-    static constexpr float kSpriteTurn = 2 * 3.14159265f * 25 / render::SpriteCache::kTurns;
-    void placeSprite(float x, float y) {
-        const float c = std::cos(kSpriteTurn), s = std::sin(kSpriteTurn);
-        sprite->setCenter({x + 6 * c - 2 * s, y + 6 * s + 2 * c});
-    }
+    void placeSprite(float x, float y) { onSpriteStep(*sprite, 25, {x, y}); }
 };
 
 class LayerCacheTest : public ::testing::TestWithParam<int> {
@@ -364,6 +367,8 @@ TEST_P(LayerCacheTest, ArrowsAtRestJoinTheSkysTilesAndOneComingToRestRebuildsOnl
         quiver->addSubview(arrow);
         arrows.push_back(arrow);
     }
+    // The one in flight stands on a step of the window's sprites, where the general path draws it.
+    onSpriteStep(*arrows[11], 61, {430, 140});
     field.sprite->removeFromSuperview();
     quiver->addSubview(field.sprite);
     const size_t ground = field.world->subviews().size() - 1;
