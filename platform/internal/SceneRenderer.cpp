@@ -80,6 +80,8 @@ void SceneRenderer::collect(const View& root, float scale, float originX, float 
     viewport_ = viewport;
     pictureScale_ = pictureScaleFor(scale);
     quads_.clear();
+    // What the last frame left to make between frames, and did not get to, would name textures that may be gone.
+    spritesAhead_.clear();
     tilesBuilt_ = 0;
     bigLayerMoved_ = false;
     AffineTransform toPixels{scale, 0, 0, scale, originX, originY};
@@ -103,6 +105,8 @@ void SceneRenderer::setLayerCaching(bool on, Uint32 format) {
     tileFormat_ = format;
     dropScratch();
     sprites_.clear();
+    turning_.clear();
+    spritesAhead_.clear();
     for (auto& [key, layer] : layers_)
         for (auto& [index, tile] : layer.tiles) dropTile(tile);
     layers_.clear();
@@ -485,6 +489,21 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
 
 void SceneRenderer::workAhead() {
     buildAhead(kTilesAheadPerFrame);
+    for (const SpriteAhead& ahead : spritesAhead_) {
+        const Quad& q = ahead.quad;
+        const SpritePlacement& p = ahead.placement;
+        if (!p.usable || isUpright(p.m)) continue;
+        const float ex = q.rect.width() / q.texels.width * kBorder, ey = q.rect.height() / q.texels.height * kBorder;
+        sprites_.prepare(renderer_, q.content, p, q.rect, ex, ey, frame_, [&](const AffineTransform& m, const SDL_Rect& area) {
+            const SDL_Rect screen = viewport_;
+            const int drawn = drawn_, skipped = skipped_;
+            viewport_ = area;
+            geometryQuad(m, q.rect, q.texture, {255, 255, 255, 255}, q.texels, false, SDL_BLENDMODE_NONE);
+            viewport_ = screen;
+            drawn_ = drawn, skipped_ = skipped;
+        });
+    }
+    spritesAhead_.clear();
     // Sprites up to a quarter of a megabyte of pixels; a few a frame keep each gap short.
     constexpr size_t kSprite = 256 * 1024;
     Image::decodeAhead(pictureScale_, 4, kSprite);
@@ -869,6 +888,23 @@ void SceneRenderer::paint(const SDL_Rect* clip) {
 
 void SceneRenderer::spriteQuad(const Quad& q) {
     const SpritePlacement p = SpriteCache::place(q.m, q.rect);
+    // A quad that turned since the last frame will likely turn as far again: the sprite of the step it is heading
+    // for is made between frames (workAhead), so that it is a copy when it gets there.
+    Hash id;
+    id.add(q.view);
+    id.add(q.part);
+    Turning& last = turning_[id.value()];
+    if (last.frame + 1 != frame_) last.direction = 0;
+    else if (last.turn != p.turn) {
+        int d = ((p.turn - last.turn) % SpriteCache::kTurns + SpriteCache::kTurns) % SpriteCache::kTurns;
+        if (d > SpriteCache::kTurns / 2) d -= SpriteCache::kTurns;
+        last.direction = std::abs(d) <= SpriteCache::kTurns / 32 ? d : 0;
+    }
+    // A quad that stayed in its step this frame keeps the way it was turning: it may turn slower than a step a
+    // frame.
+    if (const int d = last.direction) spritesAhead_.push_back({q, SpriteCache::turned(p, q.rect, d)});
+    last.frame = frame_;
+    last.turn = p.turn;
     // A quad turned by less than half a step stands upright: a copy as it is, with no sprite.
     if (isUpright(p.m)) {
         quad(p.m, q.rect, q.texture, q.color, q.texels);
@@ -1163,6 +1199,8 @@ void SceneRenderer::sweep() {
         }
     }
     sprites_.sweep(frame_);
+    if (frame_ % 64 == 0)
+        for (auto it = turning_.begin(); it != turning_.end();) it = it->second.frame + 1 < frame_ ? turning_.erase(it) : std::next(it);
     // Tiles the camera has left behind for a second and a half go, and layers whose views were not drawn.
     for (auto it = layers_.begin(); it != layers_.end();) {
         Layer& layer = it->second;

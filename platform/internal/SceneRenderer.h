@@ -273,6 +273,19 @@ private:
     mutable std::vector<SDL_Rect> scratchRects_;
     std::vector<SDL_Rect> leftRects_;
     SpriteCache sprites_;
+    // Where each turned quad stood last (its view and part: the frame and its step), and the quads whose next
+    // step the window makes between frames: a flying arrow turns into a new step every few frames.
+    struct Turning {
+        unsigned long long frame = 0;
+        int turn = 0;
+        int direction = 0;  // the steps of its last turn
+    };
+    std::unordered_map<uint64_t, Turning> turning_;
+    struct SpriteAhead {
+        Quad quad;
+        SpritePlacement placement;
+    };
+    std::vector<SpriteAhead> spritesAhead_;
 };
 
 }  // namespace render

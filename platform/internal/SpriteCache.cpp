@@ -42,6 +42,16 @@ SpritePlacement SpriteCache::place(const AffineTransform& m, const Rect& r) {
     p.across = static_cast<float>(std::round(across * 4096) / 4096);
     p.down = static_cast<float>(std::round(down * 4096) / 4096);
     if (p.across == 0 || p.down == 0) return p;
+    return standing(p, r, map(m, r.center().x, r.center().y));
+}
+
+SpritePlacement SpriteCache::turned(const SpritePlacement& p, const Rect& r, int steps) {
+    SpritePlacement next = p;
+    next.turn = ((p.turn + steps) % kTurns + kTurns) % kTurns;
+    return standing(next, r, map(p.m, r.center().x, r.center().y));
+}
+
+SpritePlacement SpriteCache::standing(SpritePlacement p, const Rect& r, SDL_FPoint centre) {
     // Quarter turns exactly, so that a mirrored or half-turned quad stays one that SDL copies texel for pixel.
     double qs = 0, qc = 1;
     switch (p.turn % (kTurns / 4) == 0 ? p.turn / (kTurns / 4) : -1) {
@@ -59,7 +69,6 @@ SpritePlacement SpriteCache::place(const AffineTransform& m, const Rect& r) {
     }
     const float a = float(p.across * qc), b = float(p.across * qs), cc = float(-p.down * qs), d = float(p.down * qc);
     // Turned about the rectangle's centre as the quad stands, then moved so the first corner lands on a pixel.
-    const SDL_FPoint centre = map(m, r.center().x, r.center().y);
     const float hx = r.center().x - r.minX(), hy = r.center().y - r.minY();
     const float cornerX = centre.x - (a * hx + cc * hy), cornerY = centre.y - (b * hx + d * hy);
     p.x = static_cast<int>(std::floor(cornerX + 0.5f));
@@ -92,9 +101,13 @@ bool SpriteCache::draw(SDL_Renderer* renderer, uint64_t picture, const SpritePla
         auto seen = asked_.find(key);
         if (seen == asked_.end() || frame - seen->second > kFramesAsked) {
             asked_[key] = frame;
+            ++missed_;
             return false;
         }
-        if (seen->second == frame) return false;
+        if (seen->second == frame) {
+            ++missed_;
+            return false;
+        }
         asked_.erase(seen);
         it = sprites_.emplace(key, build(renderer, p, r, borderX, borderY, draw)).first;
         bytes_ += it->second.bytes;
@@ -107,6 +120,17 @@ bool SpriteCache::draw(SDL_Renderer* renderer, uint64_t picture, const SpritePla
     SDL_SetTextureAlphaMod(sprite.texture, color.a);
     const SDL_Rect to{p.x + sprite.at.x, p.y + sprite.at.y, sprite.at.w, sprite.at.h};
     SDL_RenderCopy(renderer, sprite.texture, nullptr, &to);
+    return true;
+}
+
+bool SpriteCache::prepare(SDL_Renderer* renderer, uint64_t picture, const SpritePlacement& p, const Rect& r,
+                          float borderX, float borderY, unsigned long long frame, const Drawer& draw) {
+    const Key key{picture, p.turn, p.across, p.down, r.width(), r.height()};
+    if (sprites_.count(key)) return false;
+    asked_.erase(key);
+    auto it = sprites_.emplace(key, build(renderer, p, r, borderX, borderY, draw)).first;
+    it->second.lastUsed = frame;
+    bytes_ += it->second.bytes;
     return true;
 }
 

@@ -48,6 +48,8 @@ public:
     SpriteCache& operator=(const SpriteCache&) = delete;
 
     static SpritePlacement place(const AffineTransform& m, const Rect& r);
+    // The placement of the same quad turned `steps` more steps about its centre.
+    static SpritePlacement turned(const SpritePlacement& p, const Rect& r, int steps);
     // The pixels the sprite of a placement may cover: the rectangle with `borderX` and `borderY` points more at
     // each side (the texture's transparent border), rounded outwards with a pixel to spare.
     static SDL_Rect reach(const SpritePlacement& p, const Rect& r, float borderX, float borderY);
@@ -62,16 +64,23 @@ public:
     using Drawer = std::function<void(const AffineTransform& m, const SDL_Rect& area)>;
     bool draw(SDL_Renderer* renderer, uint64_t picture, const SpritePlacement& p, const Rect& r, float borderX,
               float borderY, SDL_Color color, unsigned long long frame, const Drawer& draw);
+    // Makes the sprite of a placement now, if there is none: between frames, for the step a turning quad is about
+    // to reach. Returns whether it made one.
+    bool prepare(SDL_Renderer* renderer, uint64_t picture, const SpritePlacement& p, const Rect& r, float borderX,
+                 float borderY, unsigned long long frame, const Drawer& draw);
     // Lets go of the sprites unused for kFramesKept frames, and of the oldest beyond kBudget.
     void sweep(unsigned long long frame);
     void clear();
 
     size_t size() const { return sprites_.size(); }
     size_t bytes() const { return bytes_; }
-    // Sprites made so far.
+    // Sprites made so far, and quads drawn by their triangles for want of one.
     int built() const { return built_; }
+    int missed() const { return missed_; }
 
 private:
+    // A placement's transform from its turn and sides, its rectangle's centre standing at `centre`.
+    static SpritePlacement standing(SpritePlacement p, const Rect& r, SDL_FPoint centre);
     struct Key {
         uint64_t picture = 0;
         int turn = 0;
@@ -99,6 +108,7 @@ private:
     std::unordered_map<Key, unsigned long long, KeyHash> asked_;  // quads without a sprite, and when last asked for
     size_t bytes_ = 0;
     int built_ = 0;
+    int missed_ = 0;
     SDL_Texture* scratch_ = nullptr;
     int scratchW_ = 0, scratchH_ = 0;
     std::vector<uint32_t> pixels_;

@@ -210,6 +210,37 @@ TEST_P(SpriteCacheTest, StillFiguresKeepTheirSpritesAndATurningArrowMakesOneASte
     EXPECT_LE(window.scene->sprites().bytes(), SpriteCache::kBudget);
 }
 
+TEST_P(SpriteCacheTest, AnArrowTurningEveryFrameFindsItsNextStepMadeBetweenFrames) {
+    // An arrow in flight turns a step every frame or two. Between frames the window makes the sprite of the step
+    // it is heading for, so that after its first frames it is drawn from sprites, not by its triangles, and shows
+    // what the triangles would.
+    const int scale = GetParam();
+    const int w = 160 * scale, h = 120 * scale;
+    const SDL_Rect viewport{0, 0, w, h};
+    auto root = Window::create();
+    root->setBackgroundColor(Color(0.3f, 0.5f, 0.8f, 1));
+    auto arrow = ImageView::create(softPicture(30, 4, scale));
+    arrow->setFrame(Rect(60, 50, 30, 4));
+    root->addSubview(arrow);
+    Target window(w, h), whole(w, h);
+    for (Target* t : {&window, &whole}) t->scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    const float step = 2 * kPi / SpriteCache::kTurns;
+    int missedAfterStart = 0;
+    for (int i = 0; i < 60; ++i) {
+        arrow->setTransform(AffineTransform::makeRotation(0.9f - step * 0.7f * float(i)));
+        arrow->setCenter({75 + 0.9f * float(i), 52 + 0.3f * float(i)});
+        const int missed = window.scene->sprites().missed();
+        window.scene->drawIncremental(*root, float(scale), 0, 0, viewport, false);
+        whole.scene->drawIncremental(*root, float(scale), 0, 0, viewport, true);
+        SDL_RenderFlush(window.renderer);
+        SDL_RenderFlush(whole.renderer);
+        ASSERT_LE(window.against(whole).first, 2) << "frame " << i;
+        if (i >= 3) missedAfterStart += window.scene->sprites().missed() - missed;
+        window.scene->workAhead();
+    }
+    EXPECT_EQ(missedAfterStart, 0) << "frames whose arrow was drawn by its triangles";
+}
+
 TEST(SpriteCachePlacement, AQuadStandsWithinHalfATurnStepAndHalfAPixelOfItsOwnPlace) {
     // The rule the sprites keep: the turn rounds to the nearest of kTurns steps about the rectangle's centre,
     // the sides keep their lengths, the first corner lands on the nearest whole pixel, and quarter turns are
