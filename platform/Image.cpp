@@ -298,14 +298,16 @@ int Image::decodeAhead(int scale, int most, size_t largestBytes) {
         // A picture whose views are all off screen belongs to a screen not shown (a match's options overlay,
         // the about screen) and is decoded if that screen is ever drawn. One no view shows is held by the game
         // to be shown next (a frame of the bow's draw), which is what decoding ahead is for.
-        if (!image->views_.empty() &&
-            std::none_of(image->views_.begin(), image->views_.end(), [](const ImageView* v) { return v->isShown(); }))
-            continue;
+        if (image->onlyOnScreensNotShown()) continue;
         image->pixelsForScale(scale);
         ++decoded;
     }
     list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(k));
     return decoded;
+}
+
+bool Image::onlyOnScreensNotShown() const {
+    return !views_.empty() && std::none_of(views_.begin(), views_.end(), [](const ImageView* v) { return v->isShown(); });
 }
 
 bool Image::hasPixels() const {

@@ -64,6 +64,10 @@ public:
     static int decodeAhead(int scale, int most, size_t largestBytes);
     // Whether any file of the picture is decoded now, for tests.
     bool hasPixels() const;
+    // Whether every image view that shows the picture is out of the window's tree or hidden in it: the
+    // picture belongs to a screen not shown (the menu behind a match, a closed overlay). False for a picture no
+    // view shows, which the game holds to show next.
+    bool onlyOnScreensNotShown() const;
 
     // A picture made in memory (tests and benchmarks): it takes over a surface already prepared for the
     // renderer, or none for a picture that only has a size.

@@ -84,6 +84,7 @@ void SceneRenderer::collect(const View& root, float scale, float originX, float 
     spritesAhead_.clear();
     tilesBuilt_ = 0;
     bigLayerMoved_ = false;
+    if (screenRoot_) dropPicturesNotShown();
     AffineTransform toPixels{scale, 0, 0, scale, originX, originY};
     drawView(root, toPixels, 1.f);
     solids_.clear();
@@ -1177,6 +1178,33 @@ const SceneRenderer::TextEntry* SceneRenderer::textFor(const Label& label, int p
     }
     it->second.lastUsed = frame_;
     return &it->second;
+}
+
+void SceneRenderer::dropPicturesNotShown() {
+    // The pictures of a screen that left the window's tree (the menu once a match shows) or is hidden in it (a
+    // closed overlay) let go of their textures before the frame draws another screen's: the menu's are a few
+    // megabytes each at scale 3. A screen shown again decodes its pictures again. Those a kept layer still
+    // builds its tiles from stay.
+    std::unordered_set<const SDL_Texture*> inLayers;
+    bool listed = false;
+    for (auto it = images_.begin(); it != images_.end();) {
+        const std::shared_ptr<const Image> image = it->second.image.lock();
+        if (image && !image->onlyOnScreensNotShown()) {
+            ++it;
+            continue;
+        }
+        if (!listed) {
+            for (const auto& [key, layer] : layers_)
+                for (const Quad& q : layer.content) inLayers.insert(q.texture);
+            listed = true;
+        }
+        if (inLayers.count(it->second.texture)) {
+            ++it;
+            continue;
+        }
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        it = images_.erase(it);
+    }
 }
 
 void SceneRenderer::sweep() {

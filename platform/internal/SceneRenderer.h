@@ -227,6 +227,8 @@ private:
     // The window's way with a turned or mirrored picture: a copy of its sprite.
     void spriteQuad(const Quad& q);
     void sweep();
+    // Lets go of the textures of pictures whose views are all off the window's tree or hidden in it.
+    void dropPicturesNotShown();
 
     SDL_Renderer* renderer_;
     bool software_ = false;

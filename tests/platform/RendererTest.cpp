@@ -408,6 +408,58 @@ TEST_F(RendererTest, TheWindowsRendererKeepsEachPictureOnceInItsTexture) {
     SDL_FreeSurface(target);
 }
 
+TEST_F(RendererTest, AScreenNotShownLetsGoOfItsPicturesAndDrawsThemTheSameWhenBack) {
+    // A menu's picture and an overlay's, a sprite off the edge of the screen, and the screen's own.
+    writePNG(file("menu.png"), 8, 8, [](int x, int y) { return (x + y) % 2 ? kRed : kBlue; });
+    writePNG(file("overlay.png"), 8, 8, [](int, int) { return kGreen; });
+    writePNG(file("aside.png"), 8, 8, [](int, int) { return kWhite; });
+    auto menu = View::create(Rect(0, 0, 40, 40));
+    auto menuPicture = ImageView::create(std::string("menu.png"));
+    menuPicture->setFrame(Rect(4, 4, 8, 8));
+    menu->addSubview(menuPicture);
+    auto overlay = ImageView::create(std::string("overlay.png"));
+    overlay->setFrame(Rect(20, 4, 8, 8));
+    auto aside = ImageView::create(std::string("aside.png"));
+    aside->setFrame(Rect(100, 4, 8, 8));  // beyond the 40 x 40 screen
+    root_->addSubview(menu);
+    root_->addSubview(overlay);
+    root_->addSubview(aside);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 40, 40, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(sdl, nullptr);
+    auto pixels = [target] {
+        const auto* p = static_cast<const uint32_t*>(target->pixels);
+        return std::vector<uint32_t>(p, p + target->w * target->h);
+    };
+    {
+        render::SceneRenderer scene(sdl);
+        scene.setReleasesPictures(true);
+        auto frame = [&] {
+            scene.draw(*root_, 1, 0, 0, SDL_Rect{0, 0, 40, 40});
+            SDL_RenderFlush(sdl);
+        };
+        frame();
+        const std::vector<uint32_t> first = pixels();
+        EXPECT_EQ(scene.cachedTextureCount(), 2u) << "the menu's and the overlay's; the one off screen is not drawn";
+        scene.draw(*aside, 1, -100, 0, SDL_Rect{0, 0, 40, 40});  // its texture made once, by a frame of its own
+        EXPECT_EQ(scene.cachedTextureCount(), 3u);
+
+        overlay->setHidden(true);
+        menu->removeFromSuperview();
+        frame();
+        EXPECT_EQ(scene.cachedTextureCount(), 1u) << "only the picture on the screen's tree is kept";
+        EXPECT_FALSE(menuPicture->image()->hasPixels()) << "nor are its pixels kept anywhere else";
+
+        root_->insertSubview(menu, 0);
+        overlay->setHidden(false);
+        frame();
+        EXPECT_EQ(scene.cachedTextureCount(), 3u);
+        EXPECT_EQ(pixels(), first) << "decoded again, the pictures draw as they did";
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(target);
+}
+
 TEST_F(RendererTest, SmallPicturesAreDecodedAheadOldestFirstAndBackdropsWhenDrawn) {
     writePNG(file("a.png"), 8, 8, [](int, int) { return kRed; });
     writePNG(file("b.png"), 8, 8, [](int, int) { return kGreen; });
