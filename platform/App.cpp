@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/Audio.h"
 #include "platform/Bundle.h"
 #include "platform/Image.h"
@@ -125,6 +129,13 @@ void tellTheUser(const std::string& message, bool headless) {
 }  // namespace
 
 int runApplication(const Options& options, const GameHooks& hooks) {
+#if defined(__GLIBC__)
+    // Pictures and tiles come and go in blocks of a few hundred kilobytes to a dozen megabytes. glibc raises the
+    // size it maps blocks on their own from each large block freed, so that after the menu's pictures go, the
+    // backdrops' pixels would come from the heap and stay held by it once freed. A fixed threshold keeps every
+    // block above it mapped on its own, given back the moment it is freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     // Everything that can be wrong with the input is found before anything starts.
     Script script;
     if (options.script) {
