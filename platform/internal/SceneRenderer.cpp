@@ -471,9 +471,12 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
             if (it != layer.tiles.end()) it->second.lastUsed = frame_;
         }
     // A camera that travels leaves tiles behind faster than the sweep lets them go; beyond twice the screen's
-    // tiles and a ring of one more, the ones shown longest ago are dropped. Fewer than that, a camera coming
-    // back after a flight would build again most of what it left.
-    const size_t budget = 2 * static_cast<size_t>(c1 - c0 + 2) * static_cast<size_t>(r1 - r0 + 2);
+    // tiles and a ring of one more, the ones shown longest ago are dropped. Fewer than that, an arrow coming
+    // down through the air it went up through would have the tiles it left built again. A large window keeps
+    // no more than kKeptTiles beyond its screen and ring, though: at scale 3 twice the screen is 25 MB of
+    // tiles, and there the screen and ring alone hold most of what a flight comes back to.
+    const size_t screenTiles = static_cast<size_t>(c1 - c0 + 2) * static_cast<size_t>(r1 - r0 + 2);
+    const size_t budget = std::min(2 * screenTiles, std::max(screenTiles, kKeptTiles));
     if (layer.tiles.size() > budget) {
         std::vector<std::pair<unsigned long long, uint64_t>> byAge;
         byAge.reserve(layer.tiles.size());

@@ -72,6 +72,9 @@ public:
     void workAhead();
     // How many the window builds ahead after each frame it shows.
     static constexpr int kTilesAheadPerFrame = 4;
+    // The tiles a layer keeps beyond those on screen and a ring around them are at most twice those, and no
+    // more than this many in all (6 MB) unless the screen and ring alone take more.
+    static constexpr size_t kKeptTiles = 48;
     // Tiles kept, and tiles built by the last frame, for tests and benchmarks.
     size_t cachedTileCount() const;
     int tilesBuilt() const { return tilesBuilt_; }

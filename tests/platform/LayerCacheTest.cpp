@@ -559,3 +559,45 @@ TEST(LayerCacheSeams, AStretchedPictureLeavesNoGapBetweenTilesAtFractionalScales
     }
     testworld::reset();
 }
+
+// A camera that travels keeps the tiles it left behind up to twice its screen's, so that in a small window a
+// camera coming back finds them built; in a large one (scale 3) a screen's tiles are many, and it keeps no more
+// than the screen's and a ring of one more, each 256 x 128 pixels.
+TEST(LayerCacheBudget, ASmallScreenKeepsWhatItComesBackToAndALargeOneOnlyItsScreenAndRing) {
+    testworld::reset();
+    struct Case {
+        int scale;
+        float out;            // how far the camera travels, 40 points a frame, before it comes back
+        bool rebuildsOnReturn;
+        size_t mostKept;      // tiles kept at any frame
+    };
+    const Case cases[] = {
+        {1, 280, false, 32},  // twice 4 x 4 at most: 480 x 320 pixels and a ring
+        {3, 2000, true, 80},  // 8 x 10 at most: 1440 x 960 pixels and a ring
+    };
+    for (const Case& c : cases) {
+        auto root = Window::create();
+        auto world = View::create(Rect(0, 0, 4000, 320));
+        auto field = View::create(Rect(0, 0, 4000, 320));
+        field->setBackgroundColor(Color(0.2f, 0.6f, 0.3f, 1));
+        field->setRasterized(true);
+        world->addSubview(field);
+        root->addSubview(world);
+        const SDL_Rect viewport{0, 0, 480 * c.scale, 320 * c.scale};
+        Target window(viewport.w, viewport.h, SDL_PIXELFORMAT_RGB888);
+        window.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+        size_t most = 0;
+        int builtBack = 0;
+        const int steps = static_cast<int>(c.out / 40);
+        for (int i = 0; i <= 2 * steps; ++i) {
+            const int at = i <= steps ? i : 2 * steps - i;
+            world->setFrame(Rect(-40.f * float(at), 0, 4000, 320));
+            window.scene->drawIncremental(*root, float(c.scale), 0, 0, viewport, false);
+            most = std::max(most, window.scene->cachedTileCount());
+            if (i > steps) builtBack += window.scene->tilesBuilt();
+        }
+        EXPECT_LE(most, c.mostKept) << "scale " << c.scale;
+        EXPECT_EQ(builtBack > 0, c.rebuildsOnReturn) << "scale " << c.scale;
+    }
+    testworld::reset();
+}
