@@ -17,6 +17,7 @@
 #include "platform/Bundle.h"
 #include "platform/ImageView.h"
 #include "platform/Log.h"
+#include "platform/View.h"
 #include "platform/internal/PicturePreparation.h"
 
 namespace platform {
@@ -145,6 +146,8 @@ Image::Image(std::string path, SDL_Surface* surface, int pixelWidth, int pixelHe
 }
 
 Image::~Image() {
+    // A window may hold a texture of this picture: it lets it go before its next frame.
+    View::shownMayHaveChanged();
     for (const Variant& v : variants_)
         if (v.surface) SDL_FreeSurface(v.surface);
 }

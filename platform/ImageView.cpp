@@ -25,13 +25,16 @@ ImageView::ImageView(std::shared_ptr<Image> image)
 ImageView::~ImageView() { leave(); }
 
 void ImageView::enlist() {
-    if (image_) image_->views_.push_back(this);
+    if (!image_) return;
+    image_->views_.push_back(this);
+    shownMayHaveChanged();
 }
 
 void ImageView::leave() {
     if (!image_) return;
     auto& views = image_->views_;
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    shownMayHaveChanged();
 }
 
 bool ImageView::isShown() const {

@@ -119,6 +119,7 @@ void View::setAlpha(float alpha) {
 
 void View::setHidden(bool hidden) {
     lookChanged();
+    if (hidden != hidden_) shownMayHaveChanged();
     hidden_ = hidden;
 }
 
@@ -166,6 +167,7 @@ void View::insertSubview(const Ptr& childRef, size_t index) {
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), child);
     child->superview_ = this;
+    shownMayHaveChanged();
     // The child brings its own drawing with it, and may have left another tree on screen.
     lookChanged();
 }
@@ -174,6 +176,7 @@ void View::removeFromSuperview() {
     View* parent = superview_;
     if (!parent) return;
     parent->lookChanged();
+    shownMayHaveChanged();
     superview_ = nullptr;
     auto& list = parent->subviews_;
     auto it = std::find_if(list.begin(), list.end(), [this](const Ptr& p) { return p.get() == this; });
@@ -185,9 +188,14 @@ void View::removeFromSuperview() {
 
 namespace {
 unsigned long long gDrawingRevision = 0;
-}
+unsigned long long gShownRevision = 0;
+}  // namespace
 
 unsigned long long View::drawingRevision() { return gDrawingRevision; }
+
+unsigned long long View::shownRevision() { return gShownRevision; }
+
+void View::shownMayHaveChanged() { ++gShownRevision; }
 
 void View::lookChanged() {
     // The walk up is as deep as the tree, a handful of views; the root says whether the change is on screen.

@@ -76,6 +76,11 @@ public:
     unsigned long long subtreeRevision() const { return subtreeRevision_; }
     // The revision of the last change of this view itself (its place, look or list of subviews), 0 for none.
     unsigned long long ownRevision() const { return ownRevision_; }
+    // Counts up whenever what may be on screen changes in a way a picture's textures care about: a view joins
+    // or leaves a tree, is hidden or shown, a picture view takes another picture, a picture goes. A window asks
+    // which pictures are on no screen shown only when it moved since, and not on every frame of a flight.
+    static unsigned long long shownRevision();
+    static void shownMayHaveChanged();
     // Whether the view draws something of its own besides its background: a picture, a text.
     virtual bool drawsOwnContent() const { return false; }
     // Whether this view is the top of a tree shown on screen (a window).

@@ -84,7 +84,13 @@ void SceneRenderer::collect(const View& root, float scale, float originX, float 
     spritesAhead_.clear();
     tilesBuilt_ = 0;
     bigLayerMoved_ = false;
-    if (screenRoot_) dropPicturesNotShown();
+    // Which pictures are on no screen shown changes only when a view came, went, hid or showed, a picture
+    // went, or a kept layer let go of what it drew: on the other frames there is nothing to look for.
+    if (screenRoot_ && (View::shownRevision() != shownChecked_ || layersLetGo_)) {
+        shownChecked_ = View::shownRevision();
+        layersLetGo_ = false;
+        dropPicturesNotShown();
+    }
     AffineTransform toPixels{scale, 0, 0, scale, originX, originY};
     drawView(root, toPixels, 1.f);
     solids_.clear();
@@ -111,6 +117,7 @@ void SceneRenderer::setLayerCaching(bool on, Uint32 format) {
     for (auto& [key, layer] : layers_)
         for (auto& [index, tile] : layer.tiles) dropTile(tile);
     layers_.clear();
+    layersLetGo_ = true;
 }
 
 void SceneRenderer::setReleasesPictures(bool on) { releasePictures_ = on; }
@@ -379,6 +386,7 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
         std::vector<Quad> before;
         before.swap(layer.content);
         layer.content.swap(quads_);
+        layersLetGo_ = true;
         quads_.swap(outside);
         layer.walked = true;
         layer.revision = revision;
@@ -1188,6 +1196,7 @@ void SceneRenderer::dropPicturesNotShown() {
     // closed overlay) let go of their textures before the frame draws another screen's: the menu's are a few
     // megabytes each at scale 3. A screen shown again decodes its pictures again. Those a kept layer still
     // builds its tiles from stay.
+    ++pictureChecks_;
     std::unordered_set<const SDL_Texture*> inLayers;
     bool listed = false;
     for (auto it = images_.begin(); it != images_.end();) {
@@ -1246,6 +1255,7 @@ void SceneRenderer::sweep() {
         if (frame_ - layer.lastUsed > 90) {
             for (auto& [index, tile] : layer.tiles) dropTile(tile);
             it = layers_.erase(it);
+            layersLetGo_ = true;
         } else {
             ++it;
         }

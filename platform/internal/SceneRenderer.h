@@ -80,6 +80,9 @@ public:
     int tilesBuilt() const { return tilesBuilt_; }
 
     size_t cachedTextureCount() const { return images_.size() + texts_.size(); }
+    // How many frames looked for pictures on no screen shown, for tests: a frame where no view came, went, hid or
+    // showed does not look.
+    int pictureChecks() const { return pictureChecks_; }
     // Whether something drawn in the last frame was gliding, so that the next frame differs even if no setter
     // runs: the window keeps drawing at its refresh only then.
     bool animating() const { return animating_; }
@@ -238,6 +241,11 @@ private:
     int pictureScale_ = 1;  // the scale whose picture files this frame draws
     SDL_Rect viewport_{};
     std::unordered_map<const Image*, ImageEntry> images_;
+    // The view tree's shown revision when dropPicturesNotShown last looked, and whether a kept layer has let go
+    // of what it drew since.
+    unsigned long long shownChecked_ = ~0ull;
+    bool layersLetGo_ = false;
+    int pictureChecks_ = 0;
     std::unordered_map<std::string, TextEntry> texts_;
     uint64_t textures_ = 0;  // picture textures made so far
     unsigned long long frame_ = 0;

@@ -460,6 +460,51 @@ TEST_F(RendererTest, AScreenNotShownLetsGoOfItsPicturesAndDrawsThemTheSameWhenBa
     SDL_FreeSurface(target);
 }
 
+TEST_F(RendererTest, OnlyFramesWhereAViewCameWentHidOrShowedLookForPicturesToLetGo) {
+    writePNG(file("a.png"), 8, 8, [](int, int) { return kRed; });
+    writePNG(file("b.png"), 8, 8, [](int, int) { return kGreen; });
+    auto screen = View::create(Rect(0, 0, 40, 40));
+    auto picture = ImageView::create(std::string("a.png"));
+    picture->setFrame(Rect(4, 4, 8, 8));
+    screen->addSubview(picture);
+    root_->addSubview(screen);
+    auto other = View::create(Rect(0, 0, 40, 40));
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 40, 40, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(sdl, nullptr);
+    {
+        render::SceneRenderer scene(sdl);
+        scene.setReleasesPictures(true);
+        scene.draw(*root_, 1, 0, 0, SDL_Rect{0, 0, 40, 40});
+        struct Case {
+            const char* what;
+            std::function<void()> change;
+            bool looks;
+        };
+        const Case cases[] = {
+            {"a picture moves", [&] { picture->setCenter(Point(20, 20)); }, false},
+            {"it fades", [&] { picture->setAlpha(0.5f); }, false},
+            {"nothing changes", [] {}, false},
+            {"a view is added", [&] { root_->addSubview(other); }, true},
+            {"a view goes", [&] { other->removeFromSuperview(); }, true},
+            {"a view hides", [&] { screen->setHidden(true); }, true},
+            {"it is hidden again", [&] { screen->setHidden(true); }, false},
+            {"it shows", [&] { screen->setHidden(false); }, true},
+            {"a picture view takes another picture", [&] { picture->setImage(std::string("b.png")); }, true},
+        };
+        for (const Case& c : cases) {
+            const int before = scene.pictureChecks();
+            c.change();
+            scene.draw(*root_, 1, 0, 0, SDL_Rect{0, 0, 40, 40});
+            EXPECT_EQ(scene.pictureChecks() - before, c.looks ? 1 : 0) << c.what;
+        }
+        // The picture that view no longer shows is gone from the window as soon as it looked.
+        EXPECT_EQ(scene.cachedTextureCount(), 1u);
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(target);
+}
+
 TEST_F(RendererTest, SmallPicturesAreDecodedAheadOldestFirstAndBackdropsWhenDrawn) {
     writePNG(file("a.png"), 8, 8, [](int, int) { return kRed; });
     writePNG(file("b.png"), 8, 8, [](int, int) { return kGreen; });
