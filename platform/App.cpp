@@ -12,10 +12,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "platform/Audio.h"
 #include "platform/Bundle.h"
 #include "platform/Image.h"
@@ -23,6 +19,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Script.h"
 #include "platform/internal/HeadlessDriver.h"
+#include "platform/internal/LargeBlocks.h"
 #include "platform/internal/OffscreenRenderer.h"
 #include "platform/internal/QuietStderr.h"
 #include "platform/internal/Quote.h"
@@ -129,13 +126,9 @@ void tellTheUser(const std::string& message, bool headless) {
 }  // namespace
 
 int runApplication(const Options& options, const GameHooks& hooks) {
-#if defined(__GLIBC__)
-    // Pictures and tiles come and go in blocks of a few hundred kilobytes to a dozen megabytes. glibc raises the
-    // size it maps blocks on their own from each large block freed, so that after the menu's pictures go, the
-    // backdrops' pixels would come from the heap and stay held by it once freed. A fixed threshold keeps every
-    // block above it mapped on its own, given back the moment it is freed.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
+    // A window fixes the threshold after its first frame (the pictures of the start are decoded faster from
+    // blocks the heap keeps); headless there is no first frame to wait for.
+    if (options.headless) heap::mapLargeBlocksOnTheirOwn();
     // Everything that can be wrong with the input is found before anything starts.
     Script script;
     if (options.script) {

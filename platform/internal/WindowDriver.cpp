@@ -16,6 +16,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "platform/internal/Animation.h"
+#include "platform/internal/LargeBlocks.h"
 #include "platform/internal/QuietStderr.h"
 #include "platform/internal/ScriptPlayer.h"
 #include "platform/internal/ScriptRecorder.h"
@@ -157,6 +158,7 @@ int WindowDriver::run(Window& root, const Script& script) {
                 // Only now is the sound device probed and the sounds decoded: nothing on the first frame needs them.
                 Audio::startDeferred();
                 Audio::closeSilentDevice();
+                heap::mapLargeBlocksOnTheirOwn();
             }
         } else {
             framePending = true;
