@@ -28,6 +28,12 @@ std::vector<int> gFreeChannels;
 bool gDeferred = false;
 bool gDeferredMute = false;
 std::vector<std::weak_ptr<AudioPlayer>> gWaiting;
+const AudioPlayer* gMusicOwner = nullptr;
+int gMusicVolume = MIX_MAX_VOLUME;
+
+void applyMusicVolume() {
+    if (gDeviceOpen) Mix_VolumeMusic(gMuted ? 0 : gMusicVolume);
+}
 
 bool openMixer() {
     QuietStderr quiet;
@@ -57,7 +63,11 @@ bool ensureDecoder() {
     if (gDeviceOpen) {
         Mix_AllocateChannels(gAllocated);
         Mix_MasterVolume(gMuted ? 0 : MIX_MAX_VOLUME);
-        if (gPaused) Mix_Pause(-1);
+        applyMusicVolume();
+        if (gPaused) {
+            Mix_Pause(-1);
+            Mix_PauseMusic();
+        }
     }
     return gDeviceOpen;
 }
@@ -77,6 +87,15 @@ int takeChannel() {
 }
 
 void releaseChannel(int channel) { gFreeChannels.push_back(channel); }
+
+const AudioPlayer* musicOwner() { return gMusicOwner; }
+
+void setMusicOwner(const AudioPlayer* player) { gMusicOwner = player; }
+
+void setMusicVolume(int volume) {
+    gMusicVolume = std::clamp(volume, 0, MIX_MAX_VOLUME);
+    applyMusicVolume();
+}
 
 bool isDeferred() { return gDeferred; }
 
@@ -104,6 +123,7 @@ void init(bool mute) {
         gAllocated = std::max(16, gNextChannel);
         Mix_AllocateChannels(gAllocated);
         Mix_MasterVolume(gMuted ? 0 : MIX_MAX_VOLUME);
+        applyMusicVolume();
     }
 }
 
@@ -131,6 +151,7 @@ void closeSilentDevice() {
     // players answer on the run loop's clock without it, so once the sounds are decoded it is closed.
     if (!gSilent || !gDeviceOpen) return;
     Mix_HaltChannel(-1);
+    Mix_HaltMusic();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     gDeviceOpen = false;
@@ -142,9 +163,12 @@ void shutdown() {
     if (!gInitialised) return;
     if (gDeviceOpen) {
         Mix_HaltChannel(-1);
+        Mix_HaltMusic();
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    gMusicOwner = nullptr;
+    gMusicVolume = MIX_MAX_VOLUME;
     gOpen = false;
     gDeviceOpen = false;
     gInitialised = false;
@@ -159,8 +183,10 @@ bool isSilent() { return gSilent; }
 void setMuted(bool muted) {
     gMuted = muted;
     // The master volume scales every channel at the output; the channels' own volumes, which the options
-    // overlay sets, stay as they are.
+    // overlay sets, stay as they are. The music stream is out of its reach, so it is held at nothing instead
+    // and given its own volume back.
     if (gDeviceOpen) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
+    applyMusicVolume();
 }
 
 bool isMuted() { return gMuted; }
@@ -169,8 +195,13 @@ void setPaused(bool paused) {
     if (paused == gPaused) return;
     gPaused = paused;
     if (!gDeviceOpen) return;
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 bool isPaused() { return gPaused; }

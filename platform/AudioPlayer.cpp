@@ -78,6 +78,25 @@ Mix_Chunk* decode(const std::string& path, double& duration) {
     return chunk;
 }
 
+// Opens the file to be streamed as it plays: only its header is read now.
+Mix_Music* openStream(const std::string& path, double& duration) {
+    if (!mixer::ensureDecoder()) {
+        loadError() = "no sound device could be opened";
+        return nullptr;
+    }
+    if (!aiffIsWhole(path)) {
+        loadError() = kCutShort;
+        return nullptr;
+    }
+    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    if (!music) {
+        loadError() = Mix_GetError();
+        return nullptr;
+    }
+    duration = std::max(0.0, Mix_MusicDuration(music));
+    return music;
+}
+
 // Whether the file starts as a sound file the game ships (AIFF, WAVE or Ogg) does.
 bool soundFileKind(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -94,7 +113,8 @@ bool soundFileKind(const std::string& path) {
 
 std::string AudioPlayer::lastError() { return loadError(); }
 
-std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::string& path) {
+std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::string& path, Keeping keeping) {
+    const bool streamed = keeping == Keeping::streamed;
     // Game code under test makes players without starting the program: it gets the silent path by itself.
     if (!mixer::isInitialised()) Audio::init(true);
     if (mixer::isDeferred()) {
@@ -108,7 +128,8 @@ std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::st
             loadError() = kCutShort;
             return nullptr;
         }
-        auto player = std::make_shared<AudioPlayer>(path, nullptr, 0);
+        auto player = streamed ? std::make_shared<AudioPlayer>(path, static_cast<Mix_Music*>(nullptr), 0)
+                               : std::make_shared<AudioPlayer>(path, static_cast<Mix_Chunk*>(nullptr), 0);
         player->waiting_ = true;
         mixer::addDeferred(player);
         return player;
@@ -118,6 +139,11 @@ std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::st
         return nullptr;
     }
     double duration = 0;
+    if (streamed) {
+        Mix_Music* music = openStream(path, duration);
+        if (!music) return nullptr;
+        return std::make_shared<AudioPlayer>(path, music, duration);
+    }
     Mix_Chunk* chunk = decode(path, duration);
     if (!chunk) return nullptr;
     return std::make_shared<AudioPlayer>(path, chunk, duration);
@@ -127,29 +153,48 @@ void AudioPlayer::decodeNow() {
     if (!waiting_) return;
     waiting_ = false;
     if (!mixer::isOpen()) return;
-    chunk_ = decode(path_, duration_);
+    if (streamed_) music_ = openStream(path_, duration_);
+    else chunk_ = decode(path_, duration_);
     // A sound decoded after the start says itself what is wrong with it, as one decoded at once does through
     // its caller; it stays silent.
-    if (!chunk_) log("sound cannot be decoded: %@ (%@)", path_, loadError());
+    if (!loaded()) log("sound cannot be decoded: %@ (%@)", path_, loadError());
 }
 
 AudioPlayer::AudioPlayer(std::string path, Mix_Chunk* chunk, double duration)
     : path_(std::move(path)), chunk_(chunk), channel_(mixer::takeChannel()), duration_(duration) {}
 
+AudioPlayer::AudioPlayer(std::string path, Mix_Music* music, double duration)
+    : path_(std::move(path)), music_(music), streamed_(true), duration_(duration) {}
+
 AudioPlayer::~AudioPlayer() {
+    if (streamed_) {
+        if (mixer::musicOwner() == this) {
+            if (mixer::deviceOpen()) Mix_HaltMusic();
+            mixer::setMusicOwner(nullptr);
+        }
+        if (music_) Mix_FreeMusic(music_);
+        return;
+    }
     if (mixer::deviceOpen()) Mix_HaltChannel(channel_);
     if (chunk_) Mix_FreeChunk(chunk_);
     mixer::releaseChannel(channel_);
 }
 
-bool AudioPlayer::prepareToPlay() { return chunk_ != nullptr || waiting_; }
+int AudioPlayer::mixerVolume() const { return static_cast<int>(std::clamp(volume_, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f); }
+
+bool AudioPlayer::prepareToPlay() { return loaded() || waiting_; }
 
 bool AudioPlayer::play() {
     if (isPlaying()) return true;
-    if (!chunk_ || !mixer::isOpen()) return false;
+    if (!loaded() || !mixer::isOpen()) return false;
     // A silent sound whose device is closed plays on the run loop's clock alone (isPlaying).
-    if (mixer::deviceOpen()) {
-        Mix_Volume(channel_, static_cast<int>(std::clamp(volume_, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f));
+    if (streamed_) {
+        // The stream plays a file N times where a channel repeats a sound N more times.
+        if (mixer::deviceOpen() && Mix_PlayMusic(music_, loops_ < 0 ? -1 : loops_ + 1) < 0) return false;
+        mixer::setMusicOwner(this);
+        mixer::setMusicVolume(mixerVolume());
+    } else if (mixer::deviceOpen()) {
+        Mix_Volume(channel_, mixerVolume());
         if (Mix_PlayChannel(channel_, chunk_, loops_) < 0) return false;
     }
     ++playCount_;
@@ -160,20 +205,33 @@ bool AudioPlayer::play() {
 }
 
 void AudioPlayer::stop() {
-    if (mixer::deviceOpen()) Mix_HaltChannel(channel_);
+    if (streamed_) {
+        if (mixer::musicOwner() == this) {
+            if (mixer::deviceOpen()) Mix_HaltMusic();
+            mixer::setMusicOwner(nullptr);
+        }
+    } else if (mixer::deviceOpen()) {
+        Mix_HaltChannel(channel_);
+    }
     playing_ = false;
 }
 
 void AudioPlayer::setVolume(float volume) {
     volume_ = std::clamp(volume, 0.f, 1.f);
-    if (mixer::deviceOpen()) Mix_Volume(channel_, static_cast<int>(volume_ * MIX_MAX_VOLUME + 0.5f));
+    if (streamed_) {
+        if (mixer::musicOwner() == this) mixer::setMusicVolume(mixerVolume());
+    } else if (mixer::deviceOpen()) {
+        Mix_Volume(channel_, mixerVolume());
+    }
 }
 
 void AudioPlayer::setNumberOfLoops(int loops) { loops_ = loops < 0 ? -1 : loops; }
 
 bool AudioPlayer::isPlaying() const {
     if (!playing_) return false;
-    if (!Audio::isSilent()) return mixer::deviceOpen() && Mix_Playing(channel_) != 0;
+    if (streamed_ && mixer::musicOwner() != this) return false;
+    if (!Audio::isSilent())
+        return mixer::deviceOpen() && (streamed_ ? Mix_PlayingMusic() != 0 : Mix_Playing(channel_) != 0);
     // The dummy device drains sound in real time, but the game runs on the run loop's clock (virtual when
     // headless or under test), so a silent sound plays for its length on that clock.
     if (loops_ < 0) return true;

@@ -6,15 +6,21 @@
 #include "platform/Audio.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace platform {
 
-// One sound on its own mixer channel.
+// One sound on its own mixer channel, or one long sound streamed from its file.
 class AudioPlayer {
 public:
+    // How a sound is kept: decoded whole, or read from its file a little at a time as it plays, on the mixer's
+    // one music stream (for a long loop: a minute of sound decoded whole is megabytes). A streamed sound answers
+    // as any other: its volume, mute, pause, loops and length.
+    enum class Keeping { whole, streamed };
     // Null when the file is missing or cannot be decoded. While the device waits for the first frame
     // (Audio::deferInit) only the file's kind is checked; it is decoded when the device opens.
-    static std::shared_ptr<AudioPlayer> createWithContentsOfFile(const std::string& path);
+    static std::shared_ptr<AudioPlayer> createWithContentsOfFile(const std::string& path,
+                                                                 Keeping keeping = Keeping::whole);
     // Why the last createWithContentsOfFile gave null, in the decoder's words.
     static std::string lastError();
     ~AudioPlayer();
@@ -37,12 +43,17 @@ public:
     // Decodes the file of a player made while the device waited (Audio::deferInit); nothing for any other.
     void decodeNow();
 
-    // Takes over a decoded sound.
+    bool isStreamed() const { return streamed_; }
+
+    // Takes over a decoded sound, or an opened stream.
     AudioPlayer(std::string path, Mix_Chunk* chunk, double duration);
+    AudioPlayer(std::string path, Mix_Music* music, double duration);
 
 private:
     std::string path_;
     Mix_Chunk* chunk_ = nullptr;
+    Mix_Music* music_ = nullptr;
+    bool streamed_ = false;
     int channel_ = -1;
     double duration_ = 0;
     float volume_ = 1;
@@ -52,6 +63,8 @@ private:
     bool playing_ = false;  // for the silent case, where no channel plays
     double startedAt_ = 0;
     bool waiting_ = false;  // made while the device waited, decoded once it opens
+    bool loaded() const { return chunk_ || music_; }
+    int mixerVolume() const;
 };
 
 }  // namespace platform

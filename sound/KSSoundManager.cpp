@@ -20,7 +20,8 @@ void KSSoundManager::init() {
     table().clear();
     addSound("AXE_SINGLE_AXE_H_HB010903");
     addSound("BowAndArrow1_SS01_20_1");
-    addSound(kAmbienceLoop);
+    // The ambience is a long loop: streamed from its file as it plays rather than held decoded (megabytes).
+    addSound(kAmbienceLoop, platform::AudioPlayer::Keeping::streamed);
     auto loop = table().find(kAmbienceLoop);
     if (loop != table().end()) loop->second->setNumberOfLoops(-1);
     addSound("Male_Death_Grunt01");
@@ -28,7 +29,7 @@ void KSSoundManager::init() {
     addSound("Whoosh_Arrow_Feather.8");
 }
 
-void KSSoundManager::addSound(const std::string& soundId) {
+void KSSoundManager::addSound(const std::string& soundId, platform::AudioPlayer::Keeping keeping) {
     const std::string file = soundId + ".aiff";
     auto path = platform::Bundle::pathForResource(soundId, "aiff");
     if (!path) {
@@ -38,7 +39,7 @@ void KSSoundManager::addSound(const std::string& soundId) {
         platform::log("sound not found: %@", looked ? *looked : file);
         return;
     }
-    auto player = platform::AudioPlayer::createWithContentsOfFile(*path);
+    auto player = platform::AudioPlayer::createWithContentsOfFile(*path, keeping);
     // A file that cannot be decoded enters no player: playing its id then does nothing, like an unknown id.
     if (!player) {
         platform::log("sound cannot be decoded: %@ (%@)", *path, platform::AudioPlayer::lastError());

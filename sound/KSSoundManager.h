@@ -12,7 +12,8 @@ public:
     KSSoundManager() = delete;
 
     static void init();
-    static void addSound(const std::string& soundId);
+    static void addSound(const std::string& soundId,
+                         platform::AudioPlayer::Keeping keeping = platform::AudioPlayer::Keeping::whole);
     static void playSoundWithId(const std::string& soundId);
     static void volumeChanged();
     static void stopAllSounds();

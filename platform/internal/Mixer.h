@@ -21,6 +21,12 @@ bool ensureDecoder();
 // Players keep their channel for life; freed channels are handed out again before new ones are made.
 int takeChannel();
 void releaseChannel(int channel);
+// The mixer has one music stream: the streamed player on it now (null for none), and its volume, which a mute
+// holds at nothing (the master volume does not reach the music stream).
+const AudioPlayer* musicOwner();
+void setMusicOwner(const AudioPlayer* player);
+void setMusicVolume(int volume);
+
 // Whether the device waits for startDeferred; players made meanwhile are listed to be decoded then.
 bool isDeferred();
 void addDeferred(const std::weak_ptr<AudioPlayer>& player);

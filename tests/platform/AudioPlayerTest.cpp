@@ -112,9 +112,14 @@ TEST_F(AudioTest, PlayersWithoutAnOpenedDeviceOpenTheSilentOneThemselves) {
 }
 
 TEST_F(AudioTest, APlayDoesNothingWhileTheSoundPlaysAndTimeRunsOnTheRunLoopClock) {
-    for (const char* file : {"tone.wav", "tone.aiff"}) {
+    // Decoded whole or streamed from the file, a sound answers the same.
+    const std::pair<const char*, AudioPlayer::Keeping> cases[] = {{"tone.wav", AudioPlayer::Keeping::whole},
+                                                                  {"tone.aiff", AudioPlayer::Keeping::whole},
+                                                                  {"tone.aiff", AudioPlayer::Keeping::streamed}};
+    for (auto [file, keeping] : cases) {
         RunLoop::main().reset();
-        auto player = AudioPlayer::createWithContentsOfFile(path(file));
+        auto player = AudioPlayer::createWithContentsOfFile(path(file), keeping);
+        EXPECT_EQ(player->isStreamed(), keeping == AudioPlayer::Keeping::streamed);
         ASSERT_NE(player, nullptr) << file;
         EXPECT_NEAR(player->duration(), 0.5, 0.01) << file;
         EXPECT_TRUE(player->prepareToPlay());
@@ -142,23 +147,24 @@ TEST_F(AudioTest, LoopsRepeatTheSoundAndMinusOneNeverEnds) {
         double stillPlayingAt, silentAt;
     };
     const Case cases[] = {{0, 0.45, 0.55}, {2, 1.45, 1.55}, {-1, 1000, -1}};
-    for (const Case& c : cases) {
-        RunLoop::main().reset();
-        auto player = AudioPlayer::createWithContentsOfFile(path("tone.wav"));
-        ASSERT_NE(player, nullptr);
-        player->setNumberOfLoops(c.loops);
-        EXPECT_EQ(player->numberOfLoops(), c.loops);
-        player->play();
-        RunLoop::main().advanceTo(c.stillPlayingAt);
-        EXPECT_TRUE(player->isPlaying()) << "loops " << c.loops;
-        if (c.silentAt > 0) {
-            RunLoop::main().advanceTo(c.silentAt);
-            EXPECT_FALSE(player->isPlaying()) << "loops " << c.loops;
-        } else {
-            player->stop();
-            EXPECT_FALSE(player->isPlaying());
+    for (const Case& c : cases)
+        for (auto keeping : {AudioPlayer::Keeping::whole, AudioPlayer::Keeping::streamed}) {
+            RunLoop::main().reset();
+            auto player = AudioPlayer::createWithContentsOfFile(path("tone.aiff"), keeping);
+            ASSERT_NE(player, nullptr);
+            player->setNumberOfLoops(c.loops);
+            EXPECT_EQ(player->numberOfLoops(), c.loops);
+            player->play();
+            RunLoop::main().advanceTo(c.stillPlayingAt);
+            EXPECT_TRUE(player->isPlaying()) << "loops " << c.loops;
+            if (c.silentAt > 0) {
+                RunLoop::main().advanceTo(c.silentAt);
+                EXPECT_FALSE(player->isPlaying()) << "loops " << c.loops;
+            } else {
+                player->stop();
+                EXPECT_FALSE(player->isPlaying());
+            }
         }
-    }
 }
 
 TEST_F(AudioTest, VolumeStaysBetweenZeroAndOne) {
@@ -184,7 +190,8 @@ TEST_F(AudioTest, PlayersMadeBeforeADeferredStartKeepTheirSettingsAndPlayOnceThe
     write("junk.aiff", {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'});
     EXPECT_EQ(AudioPlayer::createWithContentsOfFile(path("junk.aiff")), nullptr) << "not a sound file at all";
     EXPECT_EQ(AudioPlayer::createWithContentsOfFile(path("nothing.aiff")), nullptr);
-    auto loop = AudioPlayer::createWithContentsOfFile(path("tone.aiff"));
+    // The loop streamed, as the game's ambience is.
+    auto loop = AudioPlayer::createWithContentsOfFile(path("tone.aiff"), AudioPlayer::Keeping::streamed);
     auto once = AudioPlayer::createWithContentsOfFile(path("tone.wav"));
     ASSERT_NE(loop, nullptr);
     ASSERT_NE(once, nullptr);
@@ -262,22 +269,44 @@ TEST_F(AudioTest, MutingIsAtTheOutputAndPausingHoldsEverySound) {
     player->setVolume(0.5f);
     player->setNumberOfLoops(-1);
     ASSERT_TRUE(player->play());
+    // A streamed loop is on the music stream, which the master volume does not reach: a mute holds it at
+    // nothing and gives it its own volume back, and a volume set while muted waits for the unmute.
+    auto stream = AudioPlayer::createWithContentsOfFile(path("tone.aiff"), AudioPlayer::Keeping::streamed);
+    ASSERT_NE(stream, nullptr);
+    stream->setVolume(0.5f);
+    stream->setNumberOfLoops(-1);
+    ASSERT_TRUE(stream->play());
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
     Audio::setMuted(true);
     EXPECT_TRUE(Audio::isMuted());
     EXPECT_EQ(Mix_MasterVolume(-1), 0);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
     EXPECT_FLOAT_EQ(player->volume(), 0.5f);
+    stream->setVolume(0.25f);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
     Audio::setMuted(false);
     EXPECT_EQ(Mix_MasterVolume(-1), MIX_MAX_VOLUME);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 4);
+    EXPECT_FLOAT_EQ(stream->volume(), 0.25f);
 
     // Held, not stopped: the sound is still there to go on. (SDL_mixer marks a pause with the tick count, which is
     // still nothing in a process's first millisecond, so its own count of paused channels is not asked here.)
     Audio::setPaused(true);
     EXPECT_TRUE(Audio::isPaused());
     EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    EXPECT_TRUE(stream->isPlaying());
     Audio::setPaused(false);
     EXPECT_FALSE(Audio::isPaused());
     EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_TRUE(stream->isPlaying());
     player->stop();
+    EXPECT_TRUE(stream->isPlaying()) << "the stream is not a channel";
+    stream->stop();
+    EXPECT_FALSE(stream->isPlaying());
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
     // A device opened again starts unmuted and playing.
     Audio::setMuted(true);
     Audio::shutdown();

@@ -1,8 +1,10 @@
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include "overlay/KSOptionsScreen.h"
+#include "platform/Audio.h"
 #include "platform/AudioPlayer.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -91,6 +94,7 @@ TEST_F(SoundManager, TableHoldsTheSixSoundsAndOnlyTheAmbienceLoops) {
         ids.push_back(id);
         ASSERT_TRUE(p) << id;
         EXPECT_EQ(p->numberOfLoops(), id == kLoop ? -1 : 0) << id;
+        EXPECT_EQ(p->isStreamed(), id == kLoop) << id << ": only the long loop is streamed from its file";
         EXPECT_FALSE(p->isPlaying()) << id;
     }
     // The table walks in its own order; what matters is that it holds exactly the six.
@@ -142,6 +146,53 @@ TEST_F(SoundManager, VolumeChangeReachesThePlayingLoopAtOnce) {
     EXPECT_FLOAT_EQ(loop->volume(), 0.4f);
     EXPECT_EQ(loop->playCount(), 1) << "a volume change does not restart the loop";
     for (const auto& [id, p] : KSSoundManager::sounds()) EXPECT_FLOAT_EQ(p->volume(), 0.4f) << id;
+}
+
+TEST_F(SoundManager, TheStreamedAmbienceTakesTheSliderTheTickMuteAndPauseAsTheOtherSoundsDo) {
+    // A device that plays (SDL's dummy one), so that the ambience is really on the mixer's music stream.
+    platform::Audio::shutdown();
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string previous = old ? old : "";
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::Audio::init(false);
+    ASSERT_FALSE(platform::Audio::isSilent());
+    KSSoundManager::init();
+    auto options = KSOptionsScreen::create(platform::Rect(0, 0, 480, 320));
+    options->setSfxvolume(0.5f);
+    KSSoundManager::playSoundWithId(kLoop);
+    ASSERT_EQ(Mix_PlayingMusic(), 1);
+    struct Case {
+        const char* what;
+        float volume;  // the overlay's
+        bool muted, paused;
+        int music;  // what the music stream plays at
+    };
+    const Case cases[] = {
+        {"the slider", 0.25f, false, false, MIX_MAX_VOLUME / 4},
+        {"the tick off", 0.0f, false, false, 0},
+        {"the tick on", 1.0f, false, false, MIX_MAX_VOLUME},
+        {"M", 1.0f, true, false, 0},
+        {"the slider while muted", 0.5f, true, false, 0},
+        {"M again", 0.5f, false, false, MIX_MAX_VOLUME / 2},
+        {"the window hidden", 0.5f, false, true, MIX_MAX_VOLUME / 2},
+    };
+    for (const Case& c : cases) {
+        options->setSfxvolume(c.volume);
+        KSSoundManager::volumeChanged();
+        platform::Audio::setMuted(c.muted);
+        platform::Audio::setPaused(c.paused);
+        EXPECT_EQ(Mix_VolumeMusic(-1), c.music) << c.what;
+        EXPECT_EQ(Mix_PausedMusic(), c.paused ? 1 : 0) << c.what;
+        for (const auto& [id, p] : KSSoundManager::sounds()) EXPECT_FLOAT_EQ(p->volume(), c.volume) << c.what << " " << id;
+        EXPECT_TRUE(player(kLoop)->isPlaying()) << c.what;
+        EXPECT_EQ(player(kLoop)->playCount(), 1) << c.what;
+    }
+    KSSoundManager::stopAllSounds();
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    KSSoundManager::clearForTests();
+    platform::Audio::shutdown();
+    if (old) ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    else ::unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST_F(SoundManager, StopAllSoundsSilencesEverythingAndTheLoopCanStartAgain) {
