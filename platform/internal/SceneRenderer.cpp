@@ -62,8 +62,8 @@ SceneRenderer::~SceneRenderer() {
     dropScratch();
     for (auto& [key, layer] : layers_)
         for (auto& [index, tile] : layer.tiles) dropTile(tile);
-    for (auto& [key, e] : images_)
-        if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto& [key, e] : images_) dropPicture(e);
+    if (unpackTarget_) SDL_DestroyTexture(unpackTarget_);
     for (auto& [key, e] : texts_)
         if (e.texture) SDL_DestroyTexture(e.texture);
 }
@@ -1013,8 +1013,30 @@ bool SceneRenderer::quad(const AffineTransform& m, const Rect& r, SDL_Texture* t
                          Texels texels, bool cullOnly) {
     // Upright quads, most of a frame, go through SDL's rectangle copies and fills, several times faster in
     // software than its triangles.
-    return isUpright(m) ? copyQuad(m, r, texture, color, texels, cullOnly)
-                        : geometryQuad(m, r, texture, color, texels, cullOnly);
+    if (isUpright(m)) return copyQuad(m, r, texture, color, texels, cullOnly);
+    auto packed = texture ? packed_.find(texture) : packed_.end();
+    if (packed == packed_.end()) return geometryQuad(m, r, texture, color, texels, cullOnly);
+    // A packed backdrop turned (nothing in the game turns one) is drawn from a texture of all of it, made for
+    // the one quad.
+    SDL_Surface* whole = cullOnly ? nullptr : SDL_ConvertSurfaceFormat(packed->second, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Texture* once = nullptr;
+    if (whole) {
+        SDL_LockSurface(whole);
+        for (int y = 0; y < whole->h; ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(whole->pixels) + y * whole->pitch);
+            for (int x = 0; x < whole->w; ++x) {
+                const bool inside = y >= kBorder && y < whole->h - kBorder && x >= kBorder && x < whole->w - kBorder;
+                line[x] = (line[x] & 0xffffffu) | (inside ? 0xff000000u : 0u);
+            }
+        }
+        SDL_UnlockSurface(whole);
+        once = SDL_CreateTextureFromSurface(renderer_, whole);
+        SDL_FreeSurface(whole);
+        if (once) SDL_SetTextureScaleMode(once, SDL_ScaleModeLinear);
+    }
+    const bool done = geometryQuad(m, r, cullOnly ? texture : once, color, texels, cullOnly);
+    if (once) SDL_DestroyTexture(once);
+    return done;
 }
 
 bool SceneRenderer::copyQuad(const AffineTransform& m, const Rect& r, SDL_Texture* texture, SDL_Color color,
@@ -1061,10 +1083,13 @@ bool SceneRenderer::copyQuad(const AffineTransform& m, const Rect& r, SDL_Textur
             reach(to.x, to.w, std::min(dst.x + dst.w, vx1));
             reach(to.y, to.h, std::min(dst.y + dst.h, vy1));
         }
-        SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(texture, color.a);
-        if (src.w > 0 && src.h > 0) SDL_RenderCopyF(renderer_, texture, &src, &to);
+        if (src.w > 0 && src.h > 0) texture = unpacked(texture, src);
+        if (texture) {
+            SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+            SDL_SetTextureAlphaMod(texture, color.a);
+            if (src.w > 0 && src.h > 0) SDL_RenderCopyF(renderer_, texture, &src, &to);
+        }
     }
     ++drawn_;
     return true;
@@ -1127,14 +1152,12 @@ const SceneRenderer::ImageEntry& SceneRenderer::textureFor(const std::shared_ptr
         }
         // Another picture now lives at that address (the old texture belonged to a picture that is gone), or the
         // output now wants another of this picture's files.
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        dropPicture(it->second);
         images_.erase(it);
     }
     const Image::Pixels pixels = image->pixelsForScale(pictureScale_);
     ImageEntry entry{image, nullptr, false, pixels.scale, pixels.width, pixels.height, ++textures_, frame_};
     if (SDL_Surface* surface = pixels.surface) {
-        entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-        if (entry.texture) SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
         // Backdrops are opaque: copied without blending they cost a fraction of a blended copy.
         entry.opaque = true;
         SDL_LockSurface(surface);
@@ -1148,6 +1171,28 @@ const SceneRenderer::ImageEntry& SceneRenderer::textureFor(const std::shared_ptr
                 }
         }
         SDL_UnlockSurface(surface);
+        // An opaque backdrop that only kept layers draw is kept in RGB24: its border, fully transparent, and its
+        // inside, fully opaque, come back exactly from the colours alone.
+        const size_t bytes = static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4;
+        if (entry.opaque && inLayer_ && cacheLayers_ && software_ && bytes >= packedPictureBytes_ &&
+            surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+            entry.packed = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
+            if (entry.packed) {
+                SDL_Surface* one = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+                entry.texture = one ? SDL_CreateTextureFromSurface(renderer_, one) : nullptr;
+                if (one) SDL_FreeSurface(one);
+                if (entry.texture) {
+                    packed_[entry.texture] = entry.packed;
+                } else {
+                    SDL_FreeSurface(entry.packed);
+                    entry.packed = nullptr;
+                }
+            }
+        }
+        if (!entry.texture) {
+            entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            if (entry.texture) SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+        }
         // The texture holds the picture now; the decoded file is let go, and decoded again only if another
         // renderer (a screenshot) or another scale needs it.
         if (releasePictures_ && entry.texture) image->releasePixels();
@@ -1191,6 +1236,55 @@ const SceneRenderer::TextEntry* SceneRenderer::textFor(const Label& label, int p
     return &it->second;
 }
 
+void SceneRenderer::dropPicture(ImageEntry& entry) {
+    if (entry.packed) {
+        packed_.erase(entry.texture);
+        SDL_FreeSurface(entry.packed);
+        entry.packed = nullptr;
+    }
+    if (entry.texture) SDL_DestroyTexture(entry.texture);
+    entry.texture = nullptr;
+}
+
+SDL_Texture* SceneRenderer::unpacked(SDL_Texture* texture, SDL_Rect& src) {
+    auto it = packed_.find(texture);
+    if (it == packed_.end()) return texture;
+    const SDL_Surface* packed = it->second;
+    // The part with a texel around it, wherever the picture has one: SDL's filtering reads no further.
+    SDL_Rect part{src.x - 1, src.y - 1, src.w + 2, src.h + 2};
+    const SDL_Rect whole{0, 0, packed->w, packed->h};
+    if (!SDL_IntersectRect(&part, &whole, &part)) return nullptr;
+    if (!unpackTarget_ || unpackW_ < part.w || unpackH_ < part.h) {
+        // Made as the picture's own texture would be, so that it is in the same texels, and grown as needed.
+        if (unpackTarget_) SDL_DestroyTexture(unpackTarget_);
+        unpackW_ = std::max(unpackW_, part.w);
+        unpackH_ = std::max(unpackH_, part.h);
+        SDL_Surface* model = SDL_CreateRGBSurfaceWithFormat(0, unpackW_, unpackH_, 32, SDL_PIXELFORMAT_ARGB8888);
+        unpackTarget_ = model ? SDL_CreateTextureFromSurface(renderer_, model) : nullptr;
+        if (model) SDL_FreeSurface(model);
+        if (!unpackTarget_) return nullptr;
+        SDL_SetTextureScaleMode(unpackTarget_, SDL_ScaleModeLinear);
+    }
+    std::vector<uint32_t> texels(static_cast<size_t>(part.w) * static_cast<size_t>(part.h));
+    for (int y = 0; y < part.h; ++y) {
+        const int py = part.y + y;
+        const auto* from = static_cast<const uint8_t*>(packed->pixels) + py * packed->pitch + part.x * 3;
+        uint32_t* to = texels.data() + static_cast<size_t>(y) * part.w;
+        const bool borderRow = py < kBorder || py >= packed->h - kBorder;
+        for (int x = 0; x < part.w; ++x, from += 3) {
+            const int px = part.x + x;
+            const bool inside = !borderRow && px >= kBorder && px < packed->w - kBorder;
+            // RGB24 holds red, green and blue in that order of bytes.
+            to[x] = (inside ? 0xff000000u : 0u) | (uint32_t(from[0]) << 16) | (uint32_t(from[1]) << 8) | from[2];
+        }
+    }
+    const SDL_Rect at{0, 0, part.w, part.h};
+    SDL_UpdateTexture(unpackTarget_, &at, texels.data(), part.w * 4);
+    src.x -= part.x;
+    src.y -= part.y;
+    return unpackTarget_;
+}
+
 void SceneRenderer::dropPicturesNotShown() {
     // The pictures of a screen that left the window's tree (the menu once a match shows) or is hidden in it (a
     // closed overlay) let go of their textures before the frame draws another screen's: the menu's are a few
@@ -1214,7 +1308,7 @@ void SceneRenderer::dropPicturesNotShown() {
             ++it;
             continue;
         }
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        dropPicture(it->second);
         it = images_.erase(it);
     }
 }
@@ -1265,7 +1359,7 @@ void SceneRenderer::sweep() {
         // picture that shows again is decoded again. Those a kept layer still draws its tiles from stay.
         for (auto it = images_.begin(); it != images_.end();) {
             if (it->second.image.expired() || (frame_ - it->second.lastUsed > 240 && !keptByLayer(it->second.texture))) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                dropPicture(it->second);
                 it = images_.erase(it);
             } else {
                 ++it;

@@ -62,6 +62,12 @@ public:
     // Whether a picture's decoded pixels are let go once its texture is made (the window's renderer), so that
     // each picture is kept once.
     void setReleasesPictures(bool on);
+    // Opaque pictures of at least this many bytes of texture that only kept layers draw (the backdrops) are kept
+    // in three bytes a pixel rather than four on a software renderer, and turned into the renderer's texels
+    // piecewise, only the part a tile needs, when a tile is built; what SDL then draws is the same, texel for
+    // texel. 0 keeps every such picture packed; the default leaves small ones as textures.
+    void setPackedPictureBytes(size_t bytes) { packedPictureBytes_ = bytes; }
+    size_t packedPictureCount() const { return packed_.size(); }
     // Tiles are this many pixels wide and high.
     void setTileSize(int width, int height);
     // Builds up to `most` of the tiles that the next frames will show if the layers keep moving as they did
@@ -109,6 +115,9 @@ private:
         int height = 0;
         uint64_t serial = 0;  // tells this texture from any other, even one that came to the same address
         unsigned long long lastUsed = 0;
+        // The picture's bordered pixels in RGB24 when it is kept packed; `texture` is then a one-texel stand-in
+        // that names it in the quads.
+        SDL_Surface* packed = nullptr;
     };
     struct TextEntry {
         SDL_Texture* texture = nullptr;
@@ -233,6 +242,10 @@ private:
     // The window's way with a turned or mirrored picture: a copy of its sprite.
     void spriteQuad(const Quad& q);
     void sweep();
+    void dropPicture(ImageEntry& entry);
+    // The texture to copy `src` of `texture` from: the texture itself, or for a packed picture a scratch holding
+    // that part (and a texel around it) in the renderer's texels, `src` moved into it.
+    SDL_Texture* unpacked(SDL_Texture* texture, SDL_Rect& src);
     // Lets go of the textures of pictures whose views are all off the window's tree or hidden in it.
     void dropPicturesNotShown();
 
@@ -270,6 +283,10 @@ private:
     bool bigLayerMoved_ = false;  // in the frame being collected
     SDL_Texture* scratchTarget_ = nullptr;  // where tiles are drawn
     SDL_Surface* scratchPixels_ = nullptr;  // and read back
+    size_t packedPictureBytes_ = 1 << 20;
+    std::unordered_map<const SDL_Texture*, SDL_Surface*> packed_;  // stand-in texture to its packed pixels
+    SDL_Texture* unpackTarget_ = nullptr;  // the scratch a packed picture's part is turned into texels in
+    int unpackW_ = 0, unpackH_ = 0;
     int collects_ = 0;
     int aheadBuilt_ = 0;
     int layerWalks_ = 0;

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -203,6 +205,33 @@ TEST_P(LayerCacheTest, AwayFromTheScreensSidesTilesMatchTheGeneralPathAtEveryWho
     fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
     field.sprite->setHidden(true);
     for (int x = 0; x >= -700; x -= 20) EXPECT_LE(largestDifference(field, fast, scale, float(x), 0, 13), 9) << "camera " << x;
+}
+
+TEST_P(LayerCacheTest, BackdropsKeptInThreeBytesAPixelDrawTheSameTilesByteForByte) {
+    // The sky (stretched) and the ground, opaque and drawn only by tiles, packed against the same field drawn
+    // from their textures, at cameras on whole and fractional pixels and far enough for new tiles; the sun,
+    // with soft edges, and the turned sprite stay textures either way.
+    const int scale = GetParam();
+    Field field(scale);
+    Target packed(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888), plain(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    packed.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    plain.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    packed.scene->setPackedPictureBytes(0);
+    plain.scene->setPackedPictureBytes(~size_t(0));
+    const SDL_Rect viewport{0, 0, 480 * scale, 320 * scale};
+    const std::pair<float, float> cameras[] = {{0, 0}, {-37, -11}, {-36.4f, -10.8f}, {-300.5f, 12.25f}, {-123.3f, 7.7f},
+                                               {-700, -20}, {-1.f / 3, 0.5f}, {0, 0}};
+    for (auto [x, y] : cameras) {
+        field.camera(x, y);
+        for (Target* t : {&packed, &plain}) {
+            t->scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
+            SDL_RenderFlush(t->renderer);
+        }
+        const size_t bytes = static_cast<size_t>(packed.surface->pitch) * packed.surface->h;
+        EXPECT_EQ(std::memcmp(packed.surface->pixels, plain.surface->pixels, bytes), 0) << "camera " << x << ", " << y;
+    }
+    EXPECT_EQ(packed.scene->packedPictureCount(), 2u) << "the sky and the ground";
+    EXPECT_EQ(plain.scene->packedPictureCount(), 0u);
 }
 
 TEST_P(LayerCacheTest, TilesAreKeptWhileTheLayerIsUnchangedAndRebuiltWhenItChanges) {
