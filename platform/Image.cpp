@@ -291,9 +291,14 @@ int Image::decodeAhead(int scale, int most, size_t largestBytes) {
     auto& list = pending();
     int decoded = 0;
     size_t k = 0;
+    std::vector<std::weak_ptr<Image>> held;
     for (; k < list.size() && decoded < most; ++k) {
         auto image = list[k].lock();
         if (!image || image->hasPixels()) continue;
+        if (image->heldBack_) {
+            held.push_back(image);
+            continue;
+        }
         const int fileScale = image->fileScaleFor(scale);
         const size_t bytes = static_cast<size_t>(image->pixelWidth_) * static_cast<size_t>(image->pixelHeight_) * 4 *
                              static_cast<size_t>(fileScale * fileScale) / static_cast<size_t>(image->scale_ * image->scale_);
@@ -306,6 +311,7 @@ int Image::decodeAhead(int scale, int most, size_t largestBytes) {
         ++decoded;
     }
     list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(k));
+    list.insert(list.begin(), held.begin(), held.end());
     return decoded;
 }
 

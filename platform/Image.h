@@ -62,6 +62,11 @@ public:
     // when it is first drawn) and those that only views off screen show. A window calls it between frames, so that a sprite shown for the first time in
     // the middle of a flight (a frame of the bow's draw) is already decoded. Returns how many it decoded.
     static int decodeAhead(int scale, int most, size_t largestBytes);
+    // A picture the game holds for later but that the screen shown cannot need next (the bow frames of a figure
+    // whose turn it is not, or of any figure while an arrow flies) is held back: decodeAhead passes over it and
+    // keeps it listed, to decode once it is let go.
+    void setHeldBack(bool held) const { heldBack_ = held; }
+    bool isHeldBack() const { return heldBack_; }
     // Whether any file of the picture is decoded now, for tests.
     bool hasPixels() const;
     // Whether every image view that shows the picture is out of the window's tree or hidden in it: the
@@ -99,6 +104,7 @@ private:
     // The image views that show this picture now; they hold it, so they let go of their place before it goes.
     friend class ImageView;
     mutable std::vector<const ImageView*> views_;
+    mutable bool heldBack_ = false;
     mutable bool placeholder_ = false;  // set when a file turns out not to decode, even late
 };
 

@@ -70,6 +70,7 @@ std::shared_ptr<KSPlayer> KSPlayer::create(Rect frame, std::string color) {
     // match shoots first however many follow it.
     registry().insert(registry().begin(), player);
     current() = registry().back();
+    offerBowFrames(current().lock().get());
     return player;
 }
 
@@ -86,6 +87,21 @@ std::vector<std::shared_ptr<KSPlayer>> KSPlayer::players() {
 }
 
 std::shared_ptr<KSPlayer> KSPlayer::currentPlayer() { return current().lock(); }
+
+void KSPlayer::offerBowFrames(const KSPlayer* shooter) {
+    // Two figures of one colour share their frames: the shooter's are let go last.
+    const auto live = players();
+    for (const auto& p : live)
+        if (p.get() != shooter) p->holdBackFrames(true);
+    for (const auto& p : live)
+        if (p.get() == shooter) p->holdBackFrames(false);
+}
+
+void KSPlayer::holdBackFrames(bool held) {
+    framesHeldBack_ = held;
+    for (const auto& image : animationImages_)
+        if (image) image->setHeldBack(held);
+}
 
 // ---- Hits ----------------------------------------------------------------------------------------------
 
@@ -204,6 +220,8 @@ void KSPlayer::releaseBow() {
     list.insert(list.begin(), shooter);
     list.pop_back();
     current() = list.back();
+    // Nobody aims while the arrow flies: the next shooter's frames are decoded once it has come down.
+    offerBowFrames(nullptr);
 }
 
 void KSPlayer::setArrowVisible(bool visible) {
@@ -310,6 +328,7 @@ void KSPlayer::loadBowFrames(bool reload) {
         for (int n = 1; n <= 18; ++n)
             animationImages_.push_back(Image::named(platform::format("colors/%@/%@%02d.png", color_, bowType_, n)));
     }
+    holdBackFrames(framesHeldBack_);
 }
 
 void KSPlayer::buildSprites() {

@@ -23,6 +23,10 @@ public:
     static void initNewGame();
     static std::vector<std::shared_ptr<KSPlayer>> players();  // live figures, registry order
     static std::shared_ptr<KSPlayer> currentPlayer();
+    // The bow frames that may be decoded ahead: the shooter's, whose aim may come next; those of every other
+    // figure, and every figure's while an arrow flies (a null shooter), wait until their aim can come.
+    static void offerBowFrames(const KSPlayer* shooter);
+    bool bowFramesHeldBack() const { return framesHeldBack_; }
 
     // State.
     float power() const { return power_; }
@@ -112,6 +116,8 @@ private:
     std::shared_ptr<platform::ImageView> lowerRightArmView_;
     std::shared_ptr<platform::ImageView> shadow_;
     std::vector<std::shared_ptr<platform::Image>> animationImages_;
+    bool framesHeldBack_ = false;
+    void holdBackFrames(bool held);
     int shownFrame_ = 0;
     std::string bowType_ = "bow";
     // The aim hand-overs not yet taken; the release cancels them.

@@ -317,6 +317,32 @@ TEST_F(KSArrowFlight, LoosingReleasesTheShootersBow) {
     EXPECT_FLOAT_EQ(arrow->angle(), -0.4f);
 }
 
+TEST_F(KSArrowFlight, OnlyTheShootersBowFramesAreDecodedAheadAndNoneWhileTheArrowFlies) {
+    auto layer = platform::View::create();
+    auto red = KSPlayer::create(Rect(190, 150, 80, 145), "red");
+    auto blue = KSPlayer::create(Rect(2600, 150, 80, 145), "blue");
+    layer->addSubview(red);
+    layer->addSubview(blue);
+    auto offered = [&] {
+        std::string who;
+        for (const auto& f : {red, blue}) {
+            const bool held = f->bowFramesHeldBack();
+            for (const auto& frame : f->animationImages()) EXPECT_EQ(frame->isHeldBack(), held) << f->color();
+            if (!held) who += f->color();
+        }
+        return who;
+    };
+    EXPECT_EQ(offered(), "red") << "the first shooter's, for its aim";
+    auto arrow = match->loose(red->bowOrigin(), 100, -0.4f);
+    EXPECT_EQ(offered(), "") << "nobody aims while the arrow flies";
+    flyToRest(*arrow);
+    EXPECT_EQ(offered(), "blue") << "the next shooter may aim as soon as the arrow is down";
+    // A colour chosen in the overlay brings new frames, which keep the figure's state.
+    red->setColor("green");
+    red->updateColor();
+    EXPECT_EQ(offered(), "blue");
+}
+
 }  // namespace
 
 namespace {

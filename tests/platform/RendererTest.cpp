@@ -524,6 +524,21 @@ TEST_F(RendererTest, SmallPicturesAreDecodedAheadOldestFirstAndBackdropsWhenDraw
     EXPECT_EQ(Image::decodeAhead(1, 5, limit), 0);
 }
 
+TEST_F(RendererTest, PicturesHeldBackWaitListedUntilTheyAreLetGo) {
+    writePNG(file("a.png"), 8, 8, [](int, int) { return kRed; });
+    writePNG(file("b.png"), 8, 8, [](int, int) { return kGreen; });
+    auto a = Image::named("a.png"), b = Image::named("b.png");
+    a->setHeldBack(true);
+    EXPECT_EQ(Image::decodeAhead(1, 5, 1 << 20), 1);
+    EXPECT_FALSE(a->hasPixels());
+    EXPECT_TRUE(b->hasPixels());
+    EXPECT_EQ(Image::decodeAhead(1, 5, 1 << 20), 0) << "still held";
+    a->setHeldBack(false);
+    EXPECT_EQ(Image::decodeAhead(1, 5, 1 << 20), 1) << "kept listed, it is decoded once let go";
+    EXPECT_TRUE(a->hasPixels());
+    EXPECT_EQ(Image::decodeAhead(1, 5, 1 << 20), 0);
+}
+
 TEST_F(RendererTest, PicturesOnlyViewsOffScreenShowAreNotDecodedAhead) {
     // Each picture's views: where they stand decides whether it is decoded ahead.
     auto behind = View::create(Rect(0, 0, 10, 10));  // a screen detached from the window
