@@ -900,6 +900,11 @@ void SceneRenderer::paint(const SDL_Rect* clip) {
 
 void SceneRenderer::spriteQuad(const Quad& q) {
     const SpritePlacement p = SpriteCache::place(q.m, q.rect);
+    // A packed backdrop has no texels of its own to make a sprite from (nothing in the game turns one).
+    if (packed_.count(q.texture)) {
+        quad(q.m, q.rect, q.texture, q.color, q.texels);
+        return;
+    }
     // A quad that turned since the last frame will likely turn as far again: the sprite of the step it is heading
     // for is made between frames (workAhead), so that it is a copy when it gets there.
     Hash id;
