@@ -506,14 +506,7 @@ void SceneRenderer::workAhead() {
         const SpritePlacement& p = ahead.placement;
         if (!p.usable || isUpright(p.m)) continue;
         const float ex = q.rect.width() / q.texels.width * kBorder, ey = q.rect.height() / q.texels.height * kBorder;
-        sprites_.prepare(renderer_, q.content, p, q.rect, ex, ey, frame_, [&](const AffineTransform& m, const SDL_Rect& area) {
-            const SDL_Rect screen = viewport_;
-            const int drawn = drawn_, skipped = skipped_;
-            viewport_ = area;
-            geometryQuad(m, q.rect, q.texture, {255, 255, 255, 255}, q.texels, false, SDL_BLENDMODE_NONE);
-            viewport_ = screen;
-            drawn_ = drawn, skipped_ = skipped;
-        });
+        sprites_.prepare(renderer_, q.content, p, q.rect, ex, ey, frame_, spriteDrawer(q));
     }
     spritesAhead_.clear();
     // Sprites up to a quarter of a megabyte of pixels; a few a frame keep each gap short.
@@ -528,50 +521,39 @@ int SceneRenderer::buildAhead(int most) {
     constexpr int kFramesAhead = 4;
     int built = 0;
     auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    // Builds the tiles the layer's screen would show were the layer at (ox, oy), with `grow` pixels more each way,
+    // that it lacks; false when the screen would show nothing of the layer.
+    auto buildFor = [&](Layer& layer, int ox, int oy, int growX, int growY) {
+        const SDL_Rect& screen = layer.screen;
+        const SDL_Rect& extent = layer.extent;
+        const int x0 = std::max(screen.x - ox - growX, extent.x);
+        const int x1 = std::min(screen.x + screen.w - ox + growX, extent.x + extent.w);
+        const int y0 = std::max(screen.y - oy - growY, extent.y);
+        const int y1 = std::min(screen.y + screen.h - oy + growY, extent.y + extent.h);
+        if (x0 >= x1 || y0 >= y1) return false;
+        const int c0 = floorDiv(x0, tileW_), c1 = floorDiv(x1 - 1, tileW_);
+        const int r0 = floorDiv(y0, tileH_), r1 = floorDiv(y1 - 1, tileH_);
+        for (int row = r0; row <= r1 && built < most; ++row)
+            for (int column = c0; column <= c1 && built < most; ++column) {
+                const uint64_t index = (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) |
+                                       static_cast<uint32_t>(column);
+                if (layer.tiles.count(index)) continue;
+                const int before = tilesBuilt_;
+                layer.tiles.emplace(index, buildTile(layer.content, column, row));
+                if (tilesBuilt_ != before) ++built;
+            }
+        return true;
+    };
     for (auto& [key, layer] : layers_) {
         if (layer.shownAt != frame_ || layer.content.empty()) continue;
         if (layer.vx == 0 && layer.vy == 0) {
             // A camera standing still may set off any way (a shot loosed): the ring of tiles around the screen
             // is built while it waits, so that its first frames on the way find them.
-            const SDL_Rect& screen = layer.screen;
-            const SDL_Rect& extent = layer.extent;
-            const int x0 = std::max(screen.x - layer.ox - tileW_, extent.x);
-            const int x1 = std::min(screen.x + screen.w - layer.ox + tileW_, extent.x + extent.w);
-            const int y0 = std::max(screen.y - layer.oy - tileH_, extent.y);
-            const int y1 = std::min(screen.y + screen.h - layer.oy + tileH_, extent.y + extent.h);
-            if (x0 >= x1 || y0 >= y1) continue;
-            const int c0 = floorDiv(x0, tileW_), c1 = floorDiv(x1 - 1, tileW_);
-            const int r0 = floorDiv(y0, tileH_), r1 = floorDiv(y1 - 1, tileH_);
-            for (int row = r0; row <= r1 && built < most; ++row)
-                for (int column = c0; column <= c1 && built < most; ++column) {
-                    const uint64_t index = (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) |
-                                           static_cast<uint32_t>(column);
-                    if (layer.tiles.count(index)) continue;
-                    const int before = tilesBuilt_;
-                    layer.tiles.emplace(index, buildTile(layer.content, column, row));
-                    if (tilesBuilt_ != before) ++built;
-                }
+            buildFor(layer, layer.ox, layer.oy, tileW_, tileH_);
             continue;
         }
-        for (int k = 1; k <= kFramesAhead && built < most; ++k) {
-            const int ox = layer.ox + layer.vx * k, oy = layer.oy + layer.vy * k;
-            const SDL_Rect& screen = layer.screen;
-            const SDL_Rect& extent = layer.extent;
-            const int x0 = std::max(screen.x - ox, extent.x), x1 = std::min(screen.x + screen.w - ox, extent.x + extent.w);
-            const int y0 = std::max(screen.y - oy, extent.y), y1 = std::min(screen.y + screen.h - oy, extent.y + extent.h);
-            if (x0 >= x1 || y0 >= y1) break;
-            const int c0 = floorDiv(x0, tileW_), c1 = floorDiv(x1 - 1, tileW_);
-            const int r0 = floorDiv(y0, tileH_), r1 = floorDiv(y1 - 1, tileH_);
-            for (int row = r0; row <= r1 && built < most; ++row)
-                for (int column = c0; column <= c1 && built < most; ++column) {
-                    const uint64_t index = (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) |
-                                           static_cast<uint32_t>(column);
-                    if (layer.tiles.count(index)) continue;
-                    const int before = tilesBuilt_;
-                    layer.tiles.emplace(index, buildTile(layer.content, column, row));
-                    if (tilesBuilt_ != before) ++built;
-                }
-        }
+        for (int k = 1; k <= kFramesAhead && built < most; ++k)
+            if (!buildFor(layer, layer.ox + layer.vx * k, layer.oy + layer.vy * k, 0, 0)) break;
     }
     aheadBuilt_ += built;
     return built;
@@ -898,6 +880,18 @@ void SceneRenderer::paint(const SDL_Rect* clip) {
     }
 }
 
+SpriteCache::Drawer SceneRenderer::spriteDrawer(const Quad& q) {
+    // The sprite is the general path's own triangles, drawn once without blending into transparent pixels.
+    return [this, &q](const AffineTransform& m, const SDL_Rect& area) {
+        const SDL_Rect screen = viewport_;
+        const int drawn = drawn_, skipped = skipped_;
+        viewport_ = area;
+        geometryQuad(m, q.rect, q.texture, {255, 255, 255, 255}, q.texels, false, SDL_BLENDMODE_NONE);
+        viewport_ = screen;
+        drawn_ = drawn, skipped_ = skipped;
+    };
+}
+
 void SceneRenderer::spriteQuad(const Quad& q) {
     const SpritePlacement p = SpriteCache::place(q.m, q.rect);
     // A packed backdrop has no texels of its own to make a sprite from (nothing in the game turns one).
@@ -928,16 +922,7 @@ void SceneRenderer::spriteQuad(const Quad& q) {
         return;
     }
     const float ex = q.rect.width() / q.texels.width * kBorder, ey = q.rect.height() / q.texels.height * kBorder;
-    // The sprite is the general path's own triangles, drawn once without blending into transparent pixels.
-    auto drawSprite = [&](const AffineTransform& m, const SDL_Rect& area) {
-        const SDL_Rect screen = viewport_;
-        const int drawn = drawn_, skipped = skipped_;
-        viewport_ = area;
-        geometryQuad(m, q.rect, q.texture, {255, 255, 255, 255}, q.texels, false, SDL_BLENDMODE_NONE);
-        viewport_ = screen;
-        drawn_ = drawn, skipped_ = skipped;
-    };
-    if (sprites_.draw(renderer_, q.content, p, q.rect, ex, ey, q.color, frame_, drawSprite)) ++drawn_;
+    if (sprites_.draw(renderer_, q.content, p, q.rect, ex, ey, q.color, frame_, spriteDrawer(q))) ++drawn_;
     else geometryQuad(p.m, q.rect, q.texture, q.color, q.texels, false);
 }
 

@@ -241,6 +241,8 @@ private:
                       Texels texels, bool cullOnly, SDL_BlendMode blend = SDL_BLENDMODE_BLEND);
     // The window's way with a turned or mirrored picture: a copy of its sprite.
     void spriteQuad(const Quad& q);
+    // What draws a quad's sprite: its triangles, into the sprite's scratch.
+    SpriteCache::Drawer spriteDrawer(const Quad& q);
     void sweep();
     void dropPicture(ImageEntry& entry);
     // The texture to copy `src` of `texture` from: the texture itself, or for a packed picture a scratch holding

@@ -129,9 +129,10 @@ protected:
     void TearDown() override { testworld::reset(); }
 };
 
-// The largest difference of a channel between the fast path and the general path drawn with the camera rounded
-// to whole pixels, as the fast path places its tiles; `margin` points at the screen's left and right are left out.
-int largestDifference(Field& field, Target& fast, int scale, float cx, float cy, int margin = 0) {
+// The difference of each pixel's channels between the fast path and the general path drawn with the camera
+// rounded to whole pixels, as the fast path places its tiles: each(x, y, difference).
+template <class Each>
+void compareWithGeneralPath(Field& field, Target& fast, int scale, float cx, float cy, Each each) {
     const int w = 480 * scale, h = 320 * scale;
     Target general(w, h, SDL_PIXELFORMAT_ARGB8888);
     const SDL_Rect viewport{0, 0, w, h};
@@ -144,28 +145,24 @@ int largestDifference(Field& field, Target& fast, int scale, float cx, float cy,
     general.scene->draw(*field.root, float(scale), 0, 0, viewport);
     SDL_RenderFlush(general.renderer);
     field.camera(cx, cy);
-    int worst = 0;
     for (int y = 0; y < h; ++y)
-        for (int x = margin * scale; x < w - margin * scale; ++x)
-            worst = std::max(worst, channelDifference(fast.rgb(x, y), general.rgb(x, y)));
+        for (int x = 0; x < w; ++x) each(x, y, channelDifference(fast.rgb(x, y), general.rgb(x, y)));
+}
+
+// The largest difference of a channel between the two paths; `margin` points at the screen's left and right are
+// left out.
+int largestDifference(Field& field, Target& fast, int scale, float cx, float cy, int margin = 0) {
+    int worst = 0;
+    compareWithGeneralPath(field, fast, scale, cx, cy, [&](int x, int, int d) {
+        if (x >= margin * scale && x < (480 - margin) * scale) worst = std::max(worst, d);
+    });
     return worst;
 }
 
-// How many pixels differ by more than 8 of 255 in a channel between the two paths, as largestDifference draws them.
+// How many pixels differ by more than 8 of 255 in a channel between the two paths.
 int differingPixels(Field& field, Target& fast, int scale, float cx, float cy) {
-    const int w = 480 * scale, h = 320 * scale;
-    Target general(w, h, SDL_PIXELFORMAT_ARGB8888);
-    const SDL_Rect viewport{0, 0, w, h};
-    field.camera(cx, cy);
-    fast.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false);
-    SDL_RenderFlush(fast.renderer);
-    field.camera(std::round(cx * scale) / scale, std::round(cy * scale) / scale);
-    general.scene->draw(*field.root, float(scale), 0, 0, viewport);
-    SDL_RenderFlush(general.renderer);
-    field.camera(cx, cy);
     int n = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) n += channelDifference(fast.rgb(x, y), general.rgb(x, y)) > 8;
+    compareWithGeneralPath(field, fast, scale, cx, cy, [&n](int, int, int d) { n += d > 8; });
     return n;
 }
 
