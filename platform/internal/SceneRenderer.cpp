@@ -471,7 +471,8 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
             }
         }
     // The ring around the screen built ahead (see buildAhead) stays while the layer is shown.
-    for (int row = r0 - 1; row <= r1 + 1; ++row)
+    const bool large = static_cast<long long>(screen.w) * screen.h > kRingLargest;
+    for (int row = r0 - 1; row <= r1 + 1 && !large; ++row)
         for (int column = c0 - 1; column <= c1 + 1; ++column) {
             if (row >= r0 && row <= r1 && column >= c0 && column <= c1) continue;
             auto it = layer.tiles.find((static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) |
@@ -480,11 +481,13 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
         }
     // A camera that travels leaves tiles behind faster than the sweep lets them go; beyond twice the screen's
     // tiles and a ring of one more, the ones shown longest ago are dropped. Fewer than that, an arrow coming
-    // down through the air it went up through would have the tiles it left built again. A large window keeps
-    // no more than kKeptTiles beyond its screen and ring, though: at scale 3 twice the screen is 25 MB of
-    // tiles, and there the screen and ring alone hold most of what a flight comes back to.
+    // down through the air it went up through would have the tiles it left built again. A middling window keeps
+    // no more than kKeptTiles beyond its screen and ring, though, and one larger than kRingLargest only what it
+    // shows and a row and a column more: at scale 3 twice the screen is 25 MB of tiles, its ring alone 5 MB.
     const size_t screenTiles = static_cast<size_t>(c1 - c0 + 2) * static_cast<size_t>(r1 - r0 + 2);
-    const size_t budget = std::min(2 * screenTiles, std::max(screenTiles, kKeptTiles));
+    const size_t shown = static_cast<size_t>(c1 - c0 + 1) * static_cast<size_t>(r1 - r0 + 1);
+    const size_t budget = large ? shown + static_cast<size_t>(c1 - c0 + r1 - r0 + 2)
+                                : std::min(2 * screenTiles, std::max(screenTiles, kKeptTiles));
     if (layer.tiles.size() > budget) {
         std::vector<std::pair<unsigned long long, uint64_t>> byAge;
         byAge.reserve(layer.tiles.size());
@@ -549,7 +552,8 @@ int SceneRenderer::buildAhead(int most) {
         if (layer.vx == 0 && layer.vy == 0) {
             // A camera standing still may set off any way (a shot loosed): the ring of tiles around the screen
             // is built while it waits, so that its first frames on the way find them.
-            buildFor(layer, layer.ox, layer.oy, tileW_, tileH_);
+            if (static_cast<long long>(layer.screen.w) * layer.screen.h <= kRingLargest)
+                buildFor(layer, layer.ox, layer.oy, tileW_, tileH_);
             continue;
         }
         for (int k = 1; k <= kFramesAhead && built < most; ++k)

@@ -78,6 +78,10 @@ public:
     void workAhead();
     // How many the window builds ahead after each frame it shows.
     static constexpr int kTilesAheadPerFrame = 4;
+    // The largest screen, in pixels, that builds and keeps a ring of tiles around it while still (a window at
+    // scale 2). A larger one keeps only the tiles it shows and a row and a column more: its ring would hold
+    // megabytes, and there the few tiles a shot's first frame builds cost little beside drawing its screen.
+    static constexpr long long kRingLargest = 960LL * 640;
     // The tiles a layer keeps beyond those on screen and a ring around them are at most twice those, and no
     // more than this many in all (6 MB) unless the screen and ring alone take more.
     static constexpr size_t kKeptTiles = 48;

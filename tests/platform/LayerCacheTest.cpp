@@ -483,14 +483,16 @@ TEST_P(LayerCacheTest, ATravellingCameraFindsTheTilesItIsHeadingForBuiltBetweenF
     EXPECT_EQ(builtInFrames, 0);
     EXPECT_GT(builtAhead, 0);
     // A camera that stopped builds the ring of tiles around the screen while it waits, once: then it may set off
-    // any way (a shot up and back, say) and find its first frames' tiles built.
+    // any way (a shot up and back, say) and find its first frames' tiles built. A screen larger than
+    // kRingLargest builds no ring.
+    const bool ring = static_cast<long long>(viewport.w) * viewport.h <= render::SceneRenderer::kRingLargest;
     ahead.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
-    EXPECT_GT(ahead.scene->buildAhead(100), 0);
+    EXPECT_EQ(ahead.scene->buildAhead(100) > 0, ring);
     ahead.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, true);
     EXPECT_EQ(ahead.scene->buildAhead(100), 0);
     field.camera(-40.f * 11 + 7, 5);
     ahead.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false);
-    EXPECT_EQ(ahead.scene->tilesBuilt(), 0);
+    if (ring) EXPECT_EQ(ahead.scene->tilesBuilt(), 0);
 }
 
 TEST_P(LayerCacheTest, AnIdleScreenCostsNoWalkAndNoPresentWhateverRunsOffScreen) {
@@ -588,8 +590,8 @@ TEST(LayerCacheSeams, AStretchedPictureLeavesNoGapBetweenTilesAtFractionalScales
 
 // A camera that travels keeps the tiles it left behind up to twice its screen's, so that in a small window a
 // camera coming back finds them built; in a large one (scale 3) a screen's tiles are many, and it keeps no more
-// than the screen's and a ring of one more, each 256 x 128 pixels.
-TEST(LayerCacheBudget, ASmallScreenKeepsWhatItComesBackToAndALargeOneOnlyItsScreenAndRing) {
+// than those it shows and a row and a column more.
+TEST(LayerCacheBudget, ASmallScreenKeepsWhatItComesBackToAndALargeOneOnlyWhatItShows) {
     testworld::reset();
     struct Case {
         int scale;
@@ -599,7 +601,7 @@ TEST(LayerCacheBudget, ASmallScreenKeepsWhatItComesBackToAndALargeOneOnlyItsScre
     };
     const Case cases[] = {
         {1, 280, false, 32},  // twice 4 x 4 at most: 480 x 320 pixels and a ring
-        {3, 2000, true, 80},  // 8 x 10 at most: 1440 x 960 pixels and a ring
+        {3, 2000, true, 71},  // 7 x 8 at most shown, 1440 x 960 pixels, and a row and a column more
     };
     for (const Case& c : cases) {
         auto root = Window::create();
