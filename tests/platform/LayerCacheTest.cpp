@@ -492,7 +492,9 @@ TEST_P(LayerCacheTest, ATravellingCameraFindsTheTilesItIsHeadingForBuiltBetweenF
     EXPECT_EQ(ahead.scene->buildAhead(100), 0);
     field.camera(-40.f * 11 + 7, 5);
     ahead.scene->drawIncremental(*field.root, float(scale), 0, 0, viewport, false);
-    if (ring) EXPECT_EQ(ahead.scene->tilesBuilt(), 0);
+    if (ring) {
+        EXPECT_EQ(ahead.scene->tilesBuilt(), 0);
+    }
 }
 
 TEST_P(LayerCacheTest, AnIdleScreenCostsNoWalkAndNoPresentWhateverRunsOffScreen) {
