@@ -49,15 +49,21 @@ bool aiffIsWhole(const std::string& path) {
 
 constexpr const char* kCutShort = "the file is cut short: it holds less sound than it says";
 
-Mix_Chunk* decode(const std::string& path, double& duration) {
+// Whether a sound file may be handed to SDL_mixer at all: there is a decoder, and the file holds what it says.
+bool loadable(const std::string& path) {
     if (!mixer::ensureDecoder()) {
         loadError() = "no sound device could be opened";
-        return nullptr;
+        return false;
     }
     if (!aiffIsWhole(path)) {
         loadError() = kCutShort;
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+Mix_Chunk* decode(const std::string& path, double& duration) {
+    if (!loadable(path)) return nullptr;
     // The stream is closed here, not by SDL_mixer: it leaves it open when the file is not a sound it knows.
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (!file) {
@@ -80,14 +86,7 @@ Mix_Chunk* decode(const std::string& path, double& duration) {
 
 // Opens the file to be streamed as it plays: only its header is read now.
 Mix_Music* openStream(const std::string& path, double& duration) {
-    if (!mixer::ensureDecoder()) {
-        loadError() = "no sound device could be opened";
-        return nullptr;
-    }
-    if (!aiffIsWhole(path)) {
-        loadError() = kCutShort;
-        return nullptr;
-    }
+    if (!loadable(path)) return nullptr;
     Mix_Music* music = Mix_LoadMUS(path.c_str());
     if (!music) {
         loadError() = Mix_GetError();
