@@ -1012,17 +1012,15 @@ bool SceneRenderer::quad(const AffineTransform& m, const Rect& r, SDL_Texture* t
     if (packed == packed_.end()) return geometryQuad(m, r, texture, color, texels, cullOnly);
     // A packed backdrop turned (nothing in the game turns one) is drawn from a texture of all of it, made for
     // the one quad.
-    SDL_Surface* whole = cullOnly ? nullptr : SDL_ConvertSurfaceFormat(packed->second, SDL_PIXELFORMAT_ARGB8888, 0);
+    const PackedPicture& picture = *packed->second;
+    SDL_Surface* whole =
+        cullOnly ? nullptr
+                 : SDL_CreateRGBSurfaceWithFormat(0, picture.width(), picture.height(), 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Texture* once = nullptr;
     if (whole) {
         SDL_LockSurface(whole);
-        for (int y = 0; y < whole->h; ++y) {
-            auto* line = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(whole->pixels) + y * whole->pitch);
-            for (int x = 0; x < whole->w; ++x) {
-                const bool inside = y >= kBorder && y < whole->h - kBorder && x >= kBorder && x < whole->w - kBorder;
-                line[x] = (line[x] & 0xffffffu) | (inside ? 0xff000000u : 0u);
-            }
-        }
+        picture.read({0, 0, picture.width(), picture.height()}, static_cast<uint32_t*>(whole->pixels),
+                     whole->pitch / 4);
         SDL_UnlockSurface(whole);
         once = SDL_CreateTextureFromSurface(renderer_, whole);
         SDL_FreeSurface(whole);
@@ -1150,7 +1148,7 @@ const SceneRenderer::ImageEntry& SceneRenderer::textureFor(const std::shared_ptr
         images_.erase(it);
     }
     const Image::Pixels pixels = image->pixelsForScale(pictureScale_);
-    ImageEntry entry{image, nullptr, false, pixels.scale, pixels.width, pixels.height, ++textures_, frame_};
+    ImageEntry entry{image, nullptr, false, pixels.scale, pixels.width, pixels.height, ++textures_, frame_, nullptr};
     if (SDL_Surface* surface = pixels.surface) {
         // Backdrops are opaque: copied without blending they cost a fraction of a blended copy.
         entry.opaque = true;
@@ -1170,17 +1168,15 @@ const SceneRenderer::ImageEntry& SceneRenderer::textureFor(const std::shared_ptr
         const size_t bytes = static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4;
         if (entry.opaque && inLayer_ && cacheLayers_ && software_ && bytes >= packedPictureBytes_ &&
             surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
-            entry.packed = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
+            entry.packed = PackedPicture::pack(surface, kBorder);
             if (entry.packed) {
                 SDL_Surface* one = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
                 entry.texture = one ? SDL_CreateTextureFromSurface(renderer_, one) : nullptr;
                 if (one) SDL_FreeSurface(one);
-                if (entry.texture) {
-                    packed_[entry.texture] = entry.packed;
-                } else {
-                    SDL_FreeSurface(entry.packed);
-                    entry.packed = nullptr;
-                }
+                if (entry.texture)
+                    packed_[entry.texture] = entry.packed.get();
+                else
+                    entry.packed.reset();
             }
         }
         if (!entry.texture) {
@@ -1233,8 +1229,7 @@ const SceneRenderer::TextEntry* SceneRenderer::textFor(const Label& label, int p
 void SceneRenderer::dropPicture(ImageEntry& entry) {
     if (entry.packed) {
         packed_.erase(entry.texture);
-        SDL_FreeSurface(entry.packed);
-        entry.packed = nullptr;
+        entry.packed.reset();
     }
     if (entry.texture) SDL_DestroyTexture(entry.texture);
     entry.texture = nullptr;
@@ -1243,10 +1238,10 @@ void SceneRenderer::dropPicture(ImageEntry& entry) {
 SDL_Texture* SceneRenderer::unpacked(SDL_Texture* texture, SDL_Rect& src) {
     auto it = packed_.find(texture);
     if (it == packed_.end()) return texture;
-    const SDL_Surface* packed = it->second;
+    const PackedPicture* packed = it->second;
     // The part with a texel around it, wherever the picture has one: SDL's filtering reads no further.
     SDL_Rect part{src.x - 1, src.y - 1, src.w + 2, src.h + 2};
-    const SDL_Rect whole{0, 0, packed->w, packed->h};
+    const SDL_Rect whole{0, 0, packed->width(), packed->height()};
     if (!SDL_IntersectRect(&part, &whole, &part)) return nullptr;
     if (!unpackTarget_ || unpackW_ < part.w || unpackH_ < part.h) {
         // Made as the picture's own texture would be, so that it is in the same texels, and grown as needed.
@@ -1260,18 +1255,7 @@ SDL_Texture* SceneRenderer::unpacked(SDL_Texture* texture, SDL_Rect& src) {
         SDL_SetTextureScaleMode(unpackTarget_, SDL_ScaleModeLinear);
     }
     std::vector<uint32_t> texels(static_cast<size_t>(part.w) * static_cast<size_t>(part.h));
-    for (int y = 0; y < part.h; ++y) {
-        const int py = part.y + y;
-        const auto* from = static_cast<const uint8_t*>(packed->pixels) + py * packed->pitch + part.x * 3;
-        uint32_t* to = texels.data() + static_cast<size_t>(y) * part.w;
-        const bool borderRow = py < kBorder || py >= packed->h - kBorder;
-        for (int x = 0; x < part.w; ++x, from += 3) {
-            const int px = part.x + x;
-            const bool inside = !borderRow && px >= kBorder && px < packed->w - kBorder;
-            // RGB24 holds red, green and blue in that order of bytes.
-            to[x] = (inside ? 0xff000000u : 0u) | (uint32_t(from[0]) << 16) | (uint32_t(from[1]) << 8) | from[2];
-        }
-    }
+    if (!packed->read(part, texels.data(), part.w)) return nullptr;
     const SDL_Rect at{0, 0, part.w, part.h};
     SDL_UpdateTexture(unpackTarget_, &at, texels.data(), part.w * 4);
     src.x -= part.x;

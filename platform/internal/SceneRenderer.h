@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/internal/PackedPicture.h"
 #include "platform/internal/QuadSink.h"
 #include "platform/internal/SpriteCache.h"
 
@@ -119,9 +120,9 @@ private:
         int height = 0;
         uint64_t serial = 0;  // tells this texture from any other, even one that came to the same address
         unsigned long long lastUsed = 0;
-        // The picture's bordered pixels in RGB24 when it is kept packed; `texture` is then a one-texel stand-in
-        // that names it in the quads.
-        SDL_Surface* packed = nullptr;
+        // The picture's bordered pixels, compressed, when it is kept packed; `texture` is then a one-texel
+        // stand-in that names it in the quads.
+        std::shared_ptr<const PackedPicture> packed;
     };
     struct TextEntry {
         SDL_Texture* texture = nullptr;
@@ -290,7 +291,7 @@ private:
     SDL_Texture* scratchTarget_ = nullptr;  // where tiles are drawn
     SDL_Surface* scratchPixels_ = nullptr;  // and read back
     size_t packedPictureBytes_ = 1 << 20;
-    std::unordered_map<const SDL_Texture*, SDL_Surface*> packed_;  // stand-in texture to its packed pixels
+    std::unordered_map<const SDL_Texture*, const PackedPicture*> packed_;  // stand-in texture to its packed pixels
     SDL_Texture* unpackTarget_ = nullptr;  // the scratch a packed picture's part is turned into texels in
     int unpackW_ = 0, unpackH_ = 0;
     int collects_ = 0;

@@ -204,7 +204,7 @@ TEST_P(LayerCacheTest, AwayFromTheScreensSidesTilesMatchTheGeneralPathAtEveryWho
     for (int x = 0; x >= -700; x -= 20) EXPECT_LE(largestDifference(field, fast, scale, float(x), 0, 13), 9) << "camera " << x;
 }
 
-TEST_P(LayerCacheTest, BackdropsKeptInThreeBytesAPixelDrawTheSameTilesByteForByte) {
+TEST_P(LayerCacheTest, BackdropsKeptCompressedDrawTheSameTilesByteForByte) {
     // The sky (stretched) and the ground, opaque and drawn only by tiles, packed against the same field drawn
     // from their textures, at cameras on whole and fractional pixels and far enough for new tiles; the sun,
     // with soft edges, and the turned sprite stay textures either way.
