@@ -117,13 +117,13 @@ int WindowDriver::run(Window& root, const Script& script) {
     };
     size_t nextEvent = 0;
     bool redraw = true;
-    double lastFrame = -1;
+    bool shownFirst = false;
     // Frames are shown at most once a refresh of the display (60 a second when it does not say): the arrow's
     // 80-per-second steps and every other timer still run on their own times in between, only drawing waits.
     int refresh = 0;
     if (SDL_DisplayMode mode{}; SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0)
         refresh = mode.refresh_rate;
-    const double frameInterval = 1.0 / (refresh > 0 ? refresh : 60);
+    FramePacer pacer(1.0 / (refresh > 0 ? refresh : 60));
     bool framePending = false;
     for (;;) {
         double now = seconds();
@@ -142,17 +142,16 @@ int WindowDriver::run(Window& root, const Script& script) {
         // Whatever woke the loop, the frame is drawn and shown only where its quads differ from the frame on
         // screen, or whole when the window asked for it: a timer or an event that changed nothing presents
         // nothing.
-        // A frame comes no sooner than a refresh after the last one; until then what changed waits for it.
-        // (A millisecond early counts as on time: the wait below rounds to whole milliseconds.) A window nobody
-        // can see draws nothing, and its clock waits for it.
+        // A frame comes no sooner than its refresh; until then what changed waits for it. A window nobody can
+        // see draws nothing, and its clock waits for it.
         if (clock_.isStopped()) {
             framePending = false;
-        } else if (redraw || lastFrame < 0 || now >= lastFrame + frameInterval - 0.001) {
-            const bool first = lastFrame < 0;
-            draw(root, redraw);
+        } else if (redraw || pacer.due(now)) {
+            const bool first = !shownFirst;
+            if (draw(root, redraw)) pacer.shown(now);
+            shownFirst = true;
             redraw = false;
             framePending = false;
-            lastFrame = seconds();
             if (first) {
                 reportFirstFrame();
                 // Only now is the sound device probed and the sounds decoded: nothing on the first frame needs them.
@@ -173,7 +172,7 @@ int WindowDriver::run(Window& root, const Script& script) {
         // not wait.
         // Only what is on screen asks for frames: a detached screen's animations wake nothing.
         if ((framePending || (scene_ && scene_->animating())) && !stopped)
-            wake = std::min(wake, lastFrame + frameInterval);
+            wake = std::min(wake, pacer.next());
         // While the game stands still nothing of it comes due: only an event wakes the loop.
         if (nextEvent < script.events.size() && !stopped) wake = std::min(wake, script.events[nextEvent].time);
         if (options_.quitAfter && !stopped) wake = std::min(wake, *options_.quitAfter);
@@ -202,6 +201,13 @@ void WindowDriver::reportFirstFrame() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     std::fprintf(stderr, "first frame presented at %lld ns\n",
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()));
+}
+
+// scripts/bench also measures how evenly a flight's frames come: asked to, the game says when each frame was
+// presented, in the game's seconds (the script's time).
+void WindowDriver::reportFrame() {
+    static const bool wanted = std::getenv("KESTRIN_REPORT_FRAMES") != nullptr;
+    if (wanted) std::fprintf(stderr, "frame presented at %.6f\n", clock_.now(realSeconds()));
 }
 
 void WindowDriver::makeScene() {
@@ -390,10 +396,10 @@ void WindowDriver::layout() {
 
 // Draws the frame, if it changed: piecewise into the canvas, which then fills the window, or whole when `full`
 // (the window was exposed, resized or reset) or without a canvas.
-void WindowDriver::draw(Window& root, bool full) {
+bool WindowDriver::draw(Window& root, bool full) {
     const float ox = static_cast<float>(fit_.box.x), oy = static_cast<float>(fit_.box.y);
     if (software_) {
-        if (!scene_->drawIncremental(root, fit_.scale, ox, oy, fit_.box, full || canvasFresh_)) return;
+        if (!scene_->drawIncremental(root, fit_.scale, ox, oy, fit_.box, full || canvasFresh_)) return false;
         canvasFresh_ = false;
         SDL_RenderFlush(renderer_);
         const auto& rects = scene_->dirtyRects();
@@ -406,22 +412,27 @@ void WindowDriver::draw(Window& root, bool full) {
             SDL_RenderPresent(renderer_);
             canvasFresh_ = true;
         }
+        reportFrame();
         // The frame is out; before the next one, the tiles a travelling camera is heading for.
         scene_->workAhead();
-        return;
+        return true;
     }
     if (canvas_ && SDL_SetRenderTarget(renderer_, canvas_) == 0) {
         const bool drawn = scene_->drawIncremental(root, fit_.scale, ox, oy, fit_.box, full || canvasFresh_);
         SDL_SetRenderTarget(renderer_, nullptr);
-        if (!drawn) return;
+        if (!drawn) return false;
         canvasFresh_ = false;
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
-        return;
+        reportFrame();
+        return true;
     }
     // Nothing is clipped inside the screen, but the black bars beside it stay black.
-    if (scene_->drawIfChanged(root, fit_.scale, ox, oy, fit_.box, full)) SDL_RenderPresent(renderer_);
+    if (!scene_->drawIfChanged(root, fit_.scale, ox, oy, fit_.box, full)) return false;
+    SDL_RenderPresent(renderer_);
+    reportFrame();
+    return true;
 }
 
 void WindowDriver::pointer(Window& root, const PointerEvent& event, double t) {

@@ -13,6 +13,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Pixmap.h"
 #include "platform/Script.h"
+#include "platform/internal/FramePacer.h"
 #include "platform/internal/GameClock.h"
 #include "platform/internal/KeyAim.h"
 #include "platform/internal/KeyInput.h"
@@ -62,9 +63,11 @@ private:
     static bool graphicsDevicePresent();
     void makeScene();
     void reportFirstFrame();
+    void reportFrame();
     void makeCanvas();
     void layout();
-    void draw(Window& root, bool full);
+    // Draws what changed and shows it; false when nothing changed and nothing was shown.
+    bool draw(Window& root, bool full);
     void pointer(Window& root, const PointerEvent& event, double t);
     Outcome handle(Window& root, const SDL_Event& e, double t);
     Outcome key(Window& root, const KeyStep& step, double t);
