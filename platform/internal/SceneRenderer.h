@@ -64,9 +64,9 @@ public:
     // each picture is kept once.
     void setReleasesPictures(bool on);
     // Opaque pictures of at least this many bytes of texture that only kept layers draw (the backdrops) are kept
-    // in three bytes a pixel rather than four on a software renderer, and turned into the renderer's texels
-    // piecewise, only the part a tile needs, when a tile is built; what SDL then draws is the same, texel for
-    // texel. 0 keeps every such picture packed; the default leaves small ones as textures.
+    // compressed (PackedPicture) rather than as textures on a software renderer, and turned into the renderer's
+    // texels piecewise, only the part a tile needs, when a tile is built; what SDL then draws is the same, texel
+    // for texel. 0 keeps every such picture packed; the default leaves small ones as textures.
     void setPackedPictureBytes(size_t bytes) { packedPictureBytes_ = bytes; }
     size_t packedPictureCount() const { return packed_.size(); }
     // Tiles are this many pixels wide and high.
