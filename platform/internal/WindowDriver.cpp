@@ -93,6 +93,7 @@ bool WindowDriver::open() {
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    events_ = EventWait(window_);
     makeScene();
     layout();
     return true;
@@ -164,7 +165,8 @@ int WindowDriver::run(Window& root, const Script& script) {
         }
 
         // Sleep until the next thing is due: an event, a timer, the next frame of an animation, the next
-        // script line or the quit time. An idle game waits here without using the processor.
+        // script line or the quit time. An idle game waits here without using the processor. (On X11 the sleep
+        // is the game's own, not SDL's: EventWait says why.)
         double wake = 1e18;
         const bool stopped = clock_.isStopped();
         if (auto d = loop.nextDeadline(); d && !stopped) wake = std::min(wake, *d);
@@ -180,7 +182,7 @@ int WindowDriver::run(Window& root, const Script& script) {
         SDL_Event e;
         bool got;
         if (waitMs <= 0) got = SDL_PollEvent(&e);
-        else got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min(waitMs, 1.0e6)) + 1);
+        else got = events_.next(e, static_cast<int>(std::min(waitMs, 1.0e6)) + 1);
         while (got) {
             double t = seconds();
             catchUp(t);

@@ -13,6 +13,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Pixmap.h"
 #include "platform/Script.h"
+#include "platform/internal/EventWait.h"
 #include "platform/internal/FramePacer.h"
 #include "platform/internal/GameClock.h"
 #include "platform/internal/KeyAim.h"
@@ -89,6 +90,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<render::SceneRenderer> scene_;
     SDL_Texture* canvas_ = nullptr;
+    EventWait events_{nullptr};
     bool canvasFresh_ = true;
     bool software_ = false;
     bool vsync_ = false;

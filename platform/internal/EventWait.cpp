@@ -1,0 +1,33 @@
+#include "platform/internal/EventWait.h"
+
+#include <poll.h>
+
+// Last: Xlib's names (None, Window...) must not meet the game's.
+#include <SDL_syswm.h>
+
+namespace platform {
+
+EventWait::EventWait(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+        connection_ = ConnectionNumber(info.info.x11.display);
+#else
+    (void)window;
+#endif
+}
+
+bool EventWait::next(SDL_Event& event, int timeoutMs) const {
+    if (connection_ < 0) return SDL_WaitEventTimeout(&event, timeoutMs) != 0;
+    // What came in while the game was busy may already be read off the connection (Xlib reads events while it
+    // waits for a reply), so it is taken in first; pumping also sends what the game asked of the display.
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+    pollfd display{connection_, POLLIN, 0};
+    // An interrupted poll is never restarted: a signal ends the wait, and its quit event is pumped below.
+    ::poll(&display, 1, timeoutMs);
+    return SDL_PollEvent(&event) != 0;
+}
+
+}  // namespace platform
