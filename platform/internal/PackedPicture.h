@@ -3,8 +3,8 @@
 // An opaque backdrop that only kept tiles draw is needed a tile's worth at a time: a tile reads the part of the
 // picture under it once and keeps its own texels. The picture itself is kept compressed, in blocks of rows and
 // columns each packed on its own, so that a part comes back by unpacking only the blocks under it. The game's
-// backdrops are smooth, stretched pictures: at scale 3 the sky's 13 MB of texels pack into about 0.2 MB and the
-// ground's into about 1.2 MB, and unpacking a tile's blocks costs a fraction of building the tile.
+// backdrops are smooth, stretched pictures: at scale 3 the sky's 13 MB of texels pack into 0.25 MB and the
+// ground's 10.6 MB into 1.33 MB, and unpacking a tile's blocks costs a fraction of building the tile.
 
 #include <SDL.h>
 
