@@ -12,7 +12,6 @@ class FramePacer {
 public:
     explicit FramePacer(double interval) : interval_(interval) {}
 
-    double interval() const { return interval_; }
     // Whether a frame drawn at `now` would be on time; a millisecond early counts, as the wait rounds to whole
     // milliseconds.
     bool due(double now) const { return !started_ || now >= next_ - kEarly; }

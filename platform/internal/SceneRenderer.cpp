@@ -850,9 +850,7 @@ void SceneRenderer::paint(const SDL_Rect* clip) {
                 !(left.size() == 1 && sameRect(left[0], shows))) {
                 // A picture copied at its own size (a tile) and partly hidden (the sky behind the ground) is copied
                 // only where it shows, piece by piece: the same pixels, fewer of them.
-                const SDL_FPoint a = map(q.m, q.rect.minX(), q.rect.minY()), b = map(q.m, q.rect.maxX(), q.rect.maxY());
-                const int x0 = static_cast<int>(std::round(a.x)), y0 = static_cast<int>(std::round(a.y));
-                const SDL_Rect dst{x0, y0, static_cast<int>(std::round(b.x)) - x0, static_cast<int>(std::round(b.y)) - y0};
+                const SDL_Rect& dst = cover;
                 if (dst.w == q.texels.width && dst.h == q.texels.height) {
                     const bool opaque = q.color.a == 255 && q.texels.opaque;
                     SDL_SetTextureBlendMode(q.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -870,10 +868,7 @@ void SceneRenderer::paint(const SDL_Rect* clip) {
             }
             if (!q.texture && q.texels.width <= 0 && isUpright(q.m) && left.size() < 8) {
                 // A fill mostly hidden (the screen's background under the backdrops) is drawn only where it shows.
-                const SDL_FPoint a = map(q.m, q.rect.minX(), q.rect.minY()), b = map(q.m, q.rect.maxX(), q.rect.maxY());
-                const SDL_Rect dst{static_cast<int>(std::round(a.x)), static_cast<int>(std::round(a.y)),
-                                   static_cast<int>(std::round(b.x)) - static_cast<int>(std::round(a.x)),
-                                   static_cast<int>(std::round(b.y)) - static_cast<int>(std::round(a.y))};
+                const SDL_Rect& dst = cover;
                 SDL_SetRenderDrawBlendMode(renderer_, q.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 SDL_SetRenderDrawColor(renderer_, q.color.r, q.color.g, q.color.b, q.color.a);
                 for (const SDL_Rect& piece : left) {
@@ -1168,8 +1163,8 @@ const SceneRenderer::ImageEntry& SceneRenderer::textureFor(const std::shared_ptr
                 }
         }
         SDL_UnlockSurface(surface);
-        // An opaque backdrop that only kept layers draw is kept in RGB24: its border, fully transparent, and its
-        // inside, fully opaque, come back exactly from the colours alone.
+        // An opaque backdrop that only kept layers draw is kept compressed, without its alpha: its border, fully
+        // transparent, and its inside, fully opaque, come back exactly from the colours alone.
         const size_t bytes = static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4;
         if (entry.opaque && inLayer_ && cacheLayers_ && software_ && bytes >= packedPictureBytes_ &&
             surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
