@@ -32,8 +32,8 @@ std::unique_ptr<PackedPicture> PackedPicture::pack(SDL_Surface* picture, int bor
             const int bw = std::min(kBlockColumns, w - x0), bh = std::min(kBlockRows, h - y0);
             uint8_t* to = block.data();
             for (int y = y0; y < y0 + bh; ++y) {
-                const auto* row =
-                    reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(picture->pixels) + y * picture->pitch);
+                const auto* bytes = static_cast<const uint8_t*>(picture->pixels) + y * picture->pitch;
+                const auto* row = reinterpret_cast<const uint32_t*>(bytes);
                 const bool borderRow = y < border || y >= h - border;
                 for (int x = x0; x < x0 + bw; ++x) {
                     const uint32_t p = row[x];
@@ -75,9 +75,9 @@ bool PackedPicture::read(const SDL_Rect& part, uint32_t* to, int pitch) const {
             // Only the rows of the block that the part reaches are unpacked: the block's bytes run row by row.
             const int last = std::min(y0 + bh, part.y + part.h) - y0;
             const int wanted = last * bw * 3;
-            const int got = LZ4_decompress_safe_partial(data_.data() + b.offset, reinterpret_cast<char*>(scratch_.data()),
-                                                        static_cast<int>(b.size), wanted,
-                                                        static_cast<int>(scratch_.size()));
+            char* unpacked = reinterpret_cast<char*>(scratch_.data());
+            const int got = LZ4_decompress_safe_partial(data_.data() + b.offset, unpacked, static_cast<int>(b.size),
+                                                        wanted, static_cast<int>(scratch_.size()));
             if (got < wanted) return false;
             const int cx0 = std::max(part.x, x0), cx1 = std::min(part.x + part.w, x0 + bw);
             const int cy0 = std::max(part.y, y0), cy1 = y0 + last;

@@ -820,25 +820,28 @@ void SceneRenderer::paint(const SDL_Rect* clip) {
         const Quad& q = quads_[i];
         if (clip && !meets(q.box, *clip)) continue;
         if (!solids_.empty()) {
-            // A quad wholly under opaque ones drawn after it would be painted over: it is skipped. An upright
-            // quad is drawn on whole pixels and touches only those: its bordered box, a pixel larger all round,
-            // would leave a ring that nothing covers (a tile of arrow tips in the grass under the ground's tiles).
-            SDL_Rect cover = q.box;
-            if (isUpright(q.m)) {
-                const SDL_FPoint a = map(q.m, q.rect.minX(), q.rect.minY()), b = map(q.m, q.rect.maxX(), q.rect.maxY());
-                const int x0 = static_cast<int>(std::round(a.x)), y0 = static_cast<int>(std::round(a.y));
-                cover = {x0, y0, static_cast<int>(std::round(b.x)) - x0, static_cast<int>(std::round(b.y)) - y0};
-            }
-            SDL_Rect shows{};
-            if (!SDL_IntersectRect(&q.box, &cover, &shows) || (clip && !SDL_IntersectRect(&shows, clip, &shows))) {
-                ++skipped_;
-                continue;
-            }
+            // A quad wholly under opaque ones drawn after it would be painted over: it is skipped.
+            SDL_Rect shows = q.box;
+            if (clip) SDL_IntersectRect(&q.box, clip, &shows);
             std::vector<SDL_Rect>& left = leftRects_;
             uncovered(shows, i + 1, left);
             if (left.empty()) {
                 ++skipped_;
                 continue;
+            }
+            // An upright quad is drawn on whole pixels and touches only those: its bordered box is a pixel larger
+            // all round, and a quad of which only that ring shows (a tile of arrow tips in the grass under the
+            // ground's tiles) draws nothing.
+            SDL_Rect cover = q.box;
+            if (isUpright(q.m)) {
+                const SDL_FPoint a = map(q.m, q.rect.minX(), q.rect.minY()), b = map(q.m, q.rect.maxX(), q.rect.maxY());
+                const int x0 = static_cast<int>(std::round(a.x)), y0 = static_cast<int>(std::round(a.y));
+                cover = {x0, y0, static_cast<int>(std::round(b.x)) - x0, static_cast<int>(std::round(b.y)) - y0};
+                auto draws = [&cover](const SDL_Rect& piece) { return meets(piece, cover); };
+                if (std::none_of(left.begin(), left.end(), draws)) {
+                    ++skipped_;
+                    continue;
+                }
             }
             if (q.color.a != 255 || (q.texels.width > 0 && !q.texels.opaque)) {
                 for (const SDL_Rect& piece : left) {
