@@ -31,15 +31,28 @@ namespace platform {
 
 namespace {
 
+// The file the build writes beside the binary it makes, naming the source tree's resources/. The install
+// copies the binary without it, so only a game run from its own build tree has one.
+constexpr const char* kBuildTreeMark = "kestrin-source-resources";
+
+// The source tree's resources folder that the build tree's mark beside the binary names, if there is a mark.
+std::optional<std::string> buildTreeResources(const std::string& exeDir) {
+    std::ifstream mark(std::filesystem::path(exeDir) / kBuildTreeMark);
+    std::string folder;
+    if (!mark || !std::getline(mark, folder) || folder.empty()) return std::nullopt;
+    return folder;
+}
+
 // The folders the pictures and sounds are looked for in, in order. First the installed copy: the install
 // layout puts it at a fixed path from the binary's own folder, so an installed game, wherever its prefix
-// was moved to, takes its own copy. Then the build tree's, so that a game run from the build needs no
-// install.
+// was moved to, takes its own copy. Then, for a game run from its build tree alone, the source tree's, so
+// that it needs no install. An installed game never looks outside its own prefix: it must not play with
+// whatever a build tree on the machine holds, and it carries no path of the machine that built it.
 std::vector<std::string> resourceFolderCandidates(const std::string& exeDir) {
     std::vector<std::string> folders;
-    if (!exeDir.empty())
-        folders.push_back((std::filesystem::path(exeDir) / KESTRIN_RESOURCES_FROM_BINDIR).lexically_normal().string());
-    folders.push_back(KESTRIN_RESOURCE_DIR);
+    if (exeDir.empty()) return folders;
+    folders.push_back((std::filesystem::path(exeDir) / KESTRIN_RESOURCES_FROM_BINDIR).lexically_normal().string());
+    if (std::optional<std::string> source = buildTreeResources(exeDir)) folders.push_back(*source);
     return folders;
 }
 

@@ -6,8 +6,10 @@ namespace platform {
 
 namespace {
 
+// Empty until the program names the folder (runApplication does, before anything loads; the tests' world
+// does for each test): the library itself knows no folder of the machine it was built on.
 std::string& resourceDir() {
-    static std::string dir = KESTRIN_RESOURCE_DIR;
+    static std::string dir;
     return dir;
 }
 

@@ -1,7 +1,8 @@
 // Installs this build into a scratch prefix, as a packager does (`cmake --install build --prefix P --strip`),
 // and checks what lands there: every file where the layout puts it, a desktop entry and metainfo that the
 // desktop's own validators accept and that agree with each other and with the icons, a stripped binary, and
-// a game that, started from the prefix, plays with the prefix's own pictures and sounds.
+// a game that, started from the prefix, plays with the prefix's own pictures and sounds and never with the
+// source tree's; and Debian's layout, from a configure of its own.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -78,7 +79,7 @@ protected:
         ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
         bin = prefix / KESTRIN_INSTALL_BINDIR / "kestrin";
         data = prefix / KESTRIN_INSTALL_DATADIR;
-        resources = data / "kestrin" / "resources";
+        resources = prefix / KESTRIN_INSTALL_RESOURCE_DIR;
     }
     void TearDown() override {
         std::error_code ec;
@@ -148,6 +149,8 @@ TEST_F(Install, PutsEveryFileWhereTheLayoutSays) {
         data / "metainfo" / (kAppId + ".metainfo.xml"),
         prefix / KESTRIN_INSTALL_MANDIR / "man6" / "kestrin.6",
         data / "icons" / "hicolor" / "scalable" / "apps" / (kAppId + ".svg"),
+        prefix / KESTRIN_INSTALL_DOCDIR / "LICENSE",
+        prefix / KESTRIN_INSTALL_DOCDIR / "LICENSE.art",
     };
     for (const fs::path& file : expected) EXPECT_TRUE(fs::is_regular_file(file)) << file;
 
@@ -164,8 +167,10 @@ TEST_F(Install, PutsEveryFileWhereTheLayoutSays) {
         EXPECT_EQ(png.s->h, size) << icon;
     }
 
-    // The resources come whole: every file of the build tree's folder, and nothing else.
+    // The resources come whole: every file of the build tree's folder, and nothing else; and the build
+    // tree's mark, which would send the game to the source tree, stays behind.
     EXPECT_EQ(filesUnder(resources), filesUnder(KESTRIN_RESOURCE_DIR));
+    EXPECT_FALSE(fs::exists(bin.parent_path() / "kestrin-source-resources"));
 }
 
 TEST_F(Install, DesktopEntryAndMetainfoPassTheirValidators) {
@@ -174,8 +179,32 @@ TEST_F(Install, DesktopEntryAndMetainfoPassTheirValidators) {
     Outcome entry = shell("desktop-file-validate " + quoted(desktop.string()));
     EXPECT_EQ(entry.status, 0) << entry.out << entry.err << "(scripts/setup installs desktop-file-utils)";
     EXPECT_EQ(entry.out + entry.err, "") << "desktop-file-validate prints only what it objects to";
-    Outcome component = shell("appstreamcli validate --no-net " + quoted(metainfo.string()));
+    // Pedantic, and not one issue of any severity: appstreamcli passes a file with infos and pedantic
+    // notes, which a store still shows as flaws.
+    Outcome component = shell("appstreamcli validate --no-net --pedantic " + quoted(metainfo.string()));
     EXPECT_EQ(component.status, 0) << component.out << component.err << "(scripts/setup installs appstream)";
+    EXPECT_FALSE(std::regex_search(component.out + component.err, std::regex("(^|\n)[EWIP]: ")))
+        << component.out << component.err;
+    EXPECT_NE(component.out.find("Validation was successful."), std::string::npos) << component.out;
+}
+
+// What a store shows of the game beyond what the validator checks.
+TEST_F(Install, MetainfoSaysWhatAStoreShows) {
+    const std::string metainfo = readFile(data / "metainfo" / (kAppId + ".metainfo.xml"));
+    const std::string summary = match(metainfo, "<summary>([^<]*)</summary>");
+    EXPECT_LE(summary.size(), 35u) << summary;
+    EXPECT_FALSE(std::regex_search(summary, std::regex("^(A|An|The) "))) << summary;
+    EXPECT_EQ(match(metainfo, "<project_license>([^<]*)</project_license>"), "MIT AND CC-BY-4.0");
+    for (const char* scheme : {"light", "dark"})
+        EXPECT_NE(match(metainfo, std::string("<color type=\"primary\" scheme_preference=\"") + scheme +
+                                      "\">(#[0-9a-f]{6})</color>"),
+                  "<missing>")
+            << scheme;
+    // The controls the game takes, and no gamepad, which it does not read.
+    const std::string recommends = match(metainfo, "<recommends>([\\s\\S]*?)</recommends>");
+    for (const char* control : {"pointing", "keyboard", "touch"})
+        EXPECT_NE(recommends.find(std::string("<control>") + control + "</control>"), std::string::npos) << control;
+    EXPECT_EQ(metainfo.find("gamepad"), std::string::npos);
 }
 
 // The validators look at one file each; these are the ties between them that a rename breaks.
@@ -196,13 +225,19 @@ TEST_F(Install, DesktopEntryMetainfoIconsAndManPageAgree) {
     for (const char* section : {".SH FILES", ".SH ENVIRONMENT", ".SH KEYS"})
         EXPECT_NE(man.find(std::string("\n") + section + "\n"), std::string::npos) << section;
 
-    // Every screenshot has a caption, and its picture is one committed in packaging/screenshots.
-    std::regex shot("<screenshot[^>]*>\\s*<caption>[^<]+</caption>\\s*<image[^>]*>[^<]*/packaging/screenshots/"
-                    "([^<]+)</image>");
+    // Every screenshot has a caption, and its picture is one committed in packaging/screenshots, of the size
+    // the metainfo says (about 1000 x 700, as the stores show them).
+    std::regex shot("<screenshot[^>]*>\\s*<caption>[^<]+</caption>\\s*<image[^>]*width=\"([0-9]+)\" "
+                    "height=\"([0-9]+)\">[^<]*/packaging/screenshots/([^<]+)</image>");
     int shots = 0;
-    for (std::sregex_iterator it(metainfo.begin(), metainfo.end(), shot), end; it != end; ++it, ++shots)
-        EXPECT_TRUE(fs::is_regular_file(fs::path(KESTRIN_SOURCE_DIR) / "packaging" / "screenshots" / (*it)[1].str()))
-            << (*it)[1];
+    for (std::sregex_iterator it(metainfo.begin(), metainfo.end(), shot), end; it != end; ++it, ++shots) {
+        const fs::path file = fs::path(KESTRIN_SOURCE_DIR) / "packaging" / "screenshots" / (*it)[3].str();
+        Surface png(IMG_Load(file.string().c_str()));
+        ASSERT_NE(png.s, nullptr) << file;
+        EXPECT_EQ(std::to_string(png.s->w) + "x" + std::to_string(png.s->h), (*it)[1].str() + "x" + (*it)[2].str())
+            << file;
+        EXPECT_TRUE(png.s->w >= 900 && png.s->w <= 1100) << file << " is " << png.s->w << " wide";
+    }
     EXPECT_GE(shots, 1) << metainfo;
 }
 
@@ -244,33 +279,73 @@ TEST_F(Install, TheInstalledGamePlaysWithThePrefixResources) {
         << own.err;
 }
 
-// With neither the prefix's resources nor the build tree's, the game says where it looked and stops. The
-// build tree is hidden by an empty file system mounted over the source folder, in a mount namespace of
-// the test's own, so nothing outside the test sees it.
-TEST_F(Install, WithNoResourcesAnywhereItNamesTheFoldersItLookedInAndExitsWithOne) {
-    const fs::path source = fs::path(KESTRIN_RESOURCE_DIR).parent_path();
-    if (fs::weakly_canonical(scratch).string().rfind(fs::weakly_canonical(source).string() + "/", 0) == 0)
-        GTEST_SKIP() << "the scratch folder lies inside the source tree, which the test hides";
-    if (shell("unshare -rm true").status != 0)
-        GTEST_SKIP() << "cannot make a private mount namespace here (unshare -rm), so the build tree's "
-                        "resources cannot be hidden";
-
-    // A packager's layout with the resources left out: the binary in games/, nothing in share/.
-    fs::create_directories(scratch / "bare" / "games");
-    fs::copy_file(bin, scratch / "bare" / "games" / "kestrin");
-    fs::permissions(scratch / "bare" / "games" / "kestrin", fs::perms::owner_all);
-
-    Outcome r = shell("unshare -rm sh -c " +
-                      quoted("mount -t tmpfs none " + quoted(source.string()) + " && SDL_VIDEODRIVER=dummy "
-                             "SDL_AUDIODRIVER=dummy exec " + quoted((scratch / "bare" / "games" / "kestrin").string()) +
-                             " --headless"));
+// An installed game whose data was moved away looks only where its own layout puts it (and --data), says
+// where it looked and stops: it never falls back to the source tree it was built from, although that tree
+// is still there.
+TEST_F(Install, WithItsDataMovedAwayTheInstalledGameNamesItsFolderAndReadsNoBuildTree) {
+    fs::rename(prefix / KESTRIN_INSTALL_RESOURCE_DIR, scratch / "moved-away");
+    Outcome r = shell("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + quoted(bin.string()) +
+                      " --headless --quit-after 2");
     EXPECT_EQ(r.status, 1) << r.err;
-    const std::string installedPlace =
-        (scratch / "bare" / "games" / KESTRIN_RESOURCES_FROM_BINDIR).lexically_normal().string();
-    EXPECT_NE(r.err.find("  " + installedPlace + "\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(std::string("  ") + KESTRIN_RESOURCE_DIR + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Looked in:\n  " + resources.lexically_normal().string() + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find(KESTRIN_SOURCE_DIR), std::string::npos) << "the installed game read the source tree: "
+                                                                  << r.err;
     EXPECT_NE(r.err.find("--data"), std::string::npos) << "the way out is named: " << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// An installed package holds no path of the machine that built it: not the source tree, not the build folder.
+TEST_F(Install, TheInstalledBinaryHoldsNoPathOfTheBuildTree) {
+    const std::string binary = readFile(bin);
+    ASSERT_FALSE(binary.empty());
+    for (const std::string tree : {KESTRIN_SOURCE_DIR, KESTRIN_BUILD_DIR})
+        EXPECT_EQ(binary.find(tree), std::string::npos) << tree;
+}
+
+// The game run from its build tree needs no install: it falls back to the source tree's resources.
+TEST_F(Install, TheBuildTreesGamePlaysWithTheSourceTreesResources) {
+    Outcome r = play(KESTRIN_BINARY);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(std::string("sound file path: ") + KESTRIN_RESOURCE_DIR + "/"), std::string::npos) << r.err;
+}
+
+// Debian's layout: the binary in games/, the game's data in share/games/kestrin/, the desktop's files where
+// the desktop looks. The layout is chosen when the build is configured, so this configures the source into a
+// scratch build of its own (unoptimised, the game alone, which takes seconds), installs it and plays.
+TEST_F(Install, DebiansLayoutInstallsAndPlaysFromItsPrefix) {
+    const fs::path build = scratch / "debian-build";
+    const fs::path root = scratch / "debian";
+    const std::string cmake = quoted(KESTRIN_CMAKE_COMMAND);
+    Outcome configured = shell(cmake + " -S " + quoted(KESTRIN_SOURCE_DIR) + " -B " + quoted(build.string()) +
+                               " -G " + quoted(KESTRIN_CMAKE_GENERATOR) + " -DCMAKE_CXX_COMPILER=" +
+                               quoted(KESTRIN_CXX_COMPILER) + " -DKESTRIN_TESTS=OFF -DCMAKE_BUILD_TYPE=None "
+                               "-DCMAKE_CXX_FLAGS=-O0 -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games "
+                               "-DKESTRIN_DATADIR=share/games/kestrin");
+    ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+    Outcome built = shell(cmake + " --build " + quoted(build.string()) + " --target kestrin --parallel 4");
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    Outcome installed = shell("DESTDIR=" + quoted(root.string()) + " " + cmake + " --install " +
+                              quoted(build.string()));
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+
+    const fs::path usr = root / "usr";
+    const fs::path game = usr / "games" / "kestrin";
+    for (const fs::path& file : {game, usr / "share" / "applications" / (kAppId + ".desktop"),
+                                 usr / "share" / "metainfo" / (kAppId + ".metainfo.xml"),
+                                 usr / "share" / "icons" / "hicolor" / "scalable" / "apps" / (kAppId + ".svg"),
+                                 usr / "share" / "man" / "man6" / "kestrin.6"})
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    const fs::path gameData = usr / "share" / "games" / "kestrin";
+    std::set<std::string> resourcesAlone;
+    for (const std::string& file : filesUnder(KESTRIN_RESOURCE_DIR)) resourcesAlone.insert("resources/" + file);
+    EXPECT_EQ(filesUnder(gameData), resourcesAlone) << "the game's data folder holds its resources alone";
+    EXPECT_FALSE(fs::exists(usr / "share" / "kestrin")) << "nothing in the default data folder";
+
+    Outcome r = play(game);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("sound file path: " + (gameData / "resources").string() + "/"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(std::string("sound file path: ") + KESTRIN_RESOURCE_DIR), std::string::npos) << r.err;
 }
 
 }  // namespace
