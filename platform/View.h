@@ -24,8 +24,9 @@ class QuadSink;
 }
 
 // A rectangle of the screen with a transform, alpha, hidden flag, background colour and children drawn back to
-// front. Like the phone toolkit it mirrors: the transform acts about the centre; the frame of a transformed view
-// reads as the box around its transformed bounds; children are never clipped.
+// front. The transform acts about the view's centre, so an archer's arm turns and a figure facing left flips in
+// place; the frame of a transformed view reads as the box around its transformed bounds; children are never
+// clipped, so a bow or an arrow may reach outside the figure that holds it.
 //
 // Every property has two values: the model value that code reads (set at once, also inside an animation block)
 // and the value on screen (presentation*), which glides while an animation runs.

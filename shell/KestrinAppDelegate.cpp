@@ -18,7 +18,8 @@ std::shared_ptr<platform::Window> KestrinAppDelegate::launch() {
 void KestrinAppDelegate::applicationDidFinishLaunching() {
     // Sounds first: the first match plays its ambience as soon as its scene is built.
     KSSoundManager::init();
-    // There is no status bar to hide on a desktop.
+    // The game's screens take turns in one root view of the whole 480 x 320 screen, which the window holds
+    // for the whole run: the home screen first, then a match in its place, and the home screen again after.
     auto homeScreen = KSHomeScreen::create(platform::Rect(0, 0, 480, 320));
     rootView_ = platform::View::create(platform::Rect(0, 0, 480, 320));
     rootView_->addSubview(homeScreen);
