@@ -14,7 +14,9 @@ struct ResourceFile {
     Size size;
 };
 
-// Resources are looked up inside one folder. A name that would leave it (absolute, or with "..") is refused.
+// Resources are looked up inside one folder. A name that would leave it (absolute, or with "..") is refused. The
+// folder is the one runApplication found (the installed copy, the build tree's, or --data) and names before
+// anything loads; the library itself holds no folder of the machine it was built on.
 class Bundle {
 public:
     static void setResourceDirectory(const std::string& dir);
