@@ -97,7 +97,8 @@ std::shared_ptr<KSOptionsScreen> KSOptionsScreen::create(Rect frame) {
         screen->players_[s.color] = swatch;
     }
 
-    screen->sfxvolume_ = 1.0f;
+    // Full volume, with the sound as the game's switch has it: a match started with the sound off shows it off.
+    screen->followSoundSwitch();
     screen->addSubview(screen->titles_);
     return screen;
 }
@@ -108,6 +109,17 @@ std::shared_ptr<KSOptionsScreen> KSOptionsScreen::optionsScreen() {
 
 bool KSOptionsScreen::isSoundOn() const {
     return soundfx_check_ && !soundfx_check_->isHidden();
+}
+
+void KSOptionsScreen::followSoundSwitch() {
+    const bool on = KSSoundManager::isSoundOn();
+    soundfx_check_->setHidden(!on);
+    if (!on) {
+        sfxvolume_ = 0.0f;
+    } else {
+        double knobX = std::min(std::max(static_cast<double>(soundfx_slider_knob_->frame().x()), kKnobMinX), kKnobMaxX);
+        sfxvolume_ = volumeForKnob(knobX);
+    }
 }
 
 void KSOptionsScreen::show() {
@@ -162,16 +174,9 @@ void KSOptionsScreen::optionsTouchesBegan(const platform::TouchSet& touches) {
     if (platform::rectContainsPoint(soundfx_slider_knob_->frame(), p)) {
         target_ = soundfx_slider_knob_;
     }
-    if (platform::rectContainsPoint(soundfx_check_->frame(), p)) {
-        soundfx_check_->setHidden(!soundfx_check_->isHidden());
-        if (soundfx_check_->isHidden()) {
-            sfxvolume_ = 0.0f;
-        } else {
-            double knobX = std::min(std::max(static_cast<double>(soundfx_slider_knob_->frame().x()), kKnobMinX), kKnobMaxX);
-            sfxvolume_ = volumeForKnob(knobX);
-        }
-        KSSoundManager::volumeChanged();
-    }
+    // The tick is the game's one sound switch, the same that M turns; turning it brings this overlay, the
+    // shared one, into line.
+    if (platform::rectContainsPoint(soundfx_check_->frame(), p)) KSSoundManager::toggleSound();
     // Either box swaps the choice, the ticked one included.
     for (const auto& box : {bow_check_, crossbow_check_}) {
         if (!platform::rectContainsPoint(box->frame(), p)) continue;

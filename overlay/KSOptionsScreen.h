@@ -33,6 +33,9 @@ public:
     float sfxvolume() const { return sfxvolume_; }
     void setSfxvolume(float v) { sfxvolume_ = v; }
     bool isSoundOn() const;  // the sound tick is shown
+    // Shows the game's sound switch (KSSoundManager) on the tick, and sets the effects volume from it: nothing
+    // when off, the knob's place when on.
+    void followSoundSwitch();
 
     std::shared_ptr<platform::View> titles_;
     std::shared_ptr<platform::ImageView> blurred_;

@@ -25,6 +25,8 @@ struct GameHooks {
     std::function<std::string()> stateJson;
     // Where the keys' touches go on the screen shown.
     KeyTargets keys;
+    // Turns the game's sound off or on (M): the same switch as the options overlay's sound tick.
+    std::function<void()> toggleSound;
     // The window's icon: a picture among the resources, by file name.
     std::string iconPicture;
 };

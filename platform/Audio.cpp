@@ -20,7 +20,6 @@ bool gInitialised = false;
 bool gOpen = false;        // players can be made and answer
 bool gDeviceOpen = false;  // SDL_mixer's device is open (the dummy one when silent)
 bool gSilent = true;
-bool gMuted = false;
 bool gPaused = false;
 int gAllocated = 0;
 int gNextChannel = 0;
@@ -32,7 +31,7 @@ const AudioPlayer* gMusicOwner = nullptr;
 int gMusicVolume = MIX_MAX_VOLUME;
 
 void applyMusicVolume() {
-    if (gDeviceOpen) Mix_VolumeMusic(gMuted ? 0 : gMusicVolume);
+    if (gDeviceOpen) Mix_VolumeMusic(gMusicVolume);
 }
 
 bool openMixer() {
@@ -62,7 +61,6 @@ bool ensureDecoder() {
     gDeviceOpen = openMixer();
     if (gDeviceOpen) {
         Mix_AllocateChannels(gAllocated);
-        Mix_MasterVolume(gMuted ? 0 : MIX_MAX_VOLUME);
         applyMusicVolume();
         if (gPaused) {
             Mix_Pause(-1);
@@ -122,7 +120,6 @@ void init(bool mute) {
     if (gOpen) {
         gAllocated = std::max(16, gNextChannel);
         Mix_AllocateChannels(gAllocated);
-        Mix_MasterVolume(gMuted ? 0 : MIX_MAX_VOLUME);
         applyMusicVolume();
     }
 }
@@ -173,23 +170,11 @@ void shutdown() {
     gDeviceOpen = false;
     gInitialised = false;
     gSilent = true;
-    gMuted = false;
     gPaused = false;
     gAllocated = 0;
 }
 
 bool isSilent() { return gSilent; }
-
-void setMuted(bool muted) {
-    gMuted = muted;
-    // The master volume scales every channel at the output; the channels' own volumes, which the options
-    // overlay sets, stay as they are. The music stream is out of its reach, so it is held at nothing instead
-    // and given its own volume back.
-    if (gDeviceOpen) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
-    applyMusicVolume();
-}
-
-bool isMuted() { return gMuted; }
 
 void setPaused(bool paused) {
     if (paused == gPaused) return;

@@ -18,9 +18,6 @@ void startDeferred();
 void closeSilentDevice();
 void shutdown();
 bool isSilent();
-// Mutes every sound at the output (M), leaving each player's own volume as it is.
-void setMuted(bool muted);
-bool isMuted();
 // Holds every sound where it is while the game stands still (a minimised window), and lets it go on.
 void setPaused(bool paused);
 bool isPaused();

@@ -15,7 +15,7 @@ class AudioPlayer {
 public:
     // How a sound is kept: decoded whole, or read from its file a little at a time as it plays, on the mixer's
     // one music stream (for a long loop: a minute of sound decoded whole is megabytes). A streamed sound answers
-    // as any other: its volume, mute, pause, loops and length.
+    // as any other: its volume, pause, loops and length.
     enum class Keeping { whole, streamed };
     // Null when the file is missing or cannot be decoded. While the device waits for the first frame
     // (Audio::deferInit) only the file's kind is checked; it is decoded when the device opens.

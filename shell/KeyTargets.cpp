@@ -1,7 +1,10 @@
 #include "shell/KeyTargets.h"
 
+#include "flight/KSArrow.h"
 #include "match/KSGameView.h"
+#include "platform/Log.h"
 #include "shell/KSHomeScreen.h"
+#include "sound/KSSoundManager.h"
 
 namespace {
 
@@ -17,7 +20,15 @@ std::shared_ptr<KSGameView> matchOnScreen() {
 platform::KeyTargets kestrinKeyTargets() {
     platform::KeyTargets keys;
     keys.backTap = []() -> std::optional<platform::Point> {
-        if (auto match = matchOnScreen()) return match->optionsButtonPoint();
+        if (auto match = matchOnScreen()) {
+            // Esc is the options button only where the button opens or closes the overlay, or leaves a match
+            // that has ended. A turn banner waits for Space, Enter or a touch, and a tap on the button would only
+            // take it away; during a flight or the computer's move the button answers nothing.
+            if (!match->isGameOver() &&
+                (match->isPaused() || KSArrow::flyCount() != 0 || match->isOpponentsMove()))
+                return std::nullopt;
+            return match->optionsButtonPoint();
+        }
         // On the home screen Esc closes the about screen, and is nothing on the menu itself.
         if (auto home = KSHomeScreen::sharedInstance(); home && home->superview()) return home->aboutClosePoint();
         return std::nullopt;
@@ -31,4 +42,9 @@ platform::KeyTargets kestrinKeyTargets() {
         return std::nullopt;
     };
     return keys;
+}
+
+void toggleGameSound() {
+    KSSoundManager::toggleSound();
+    platform::log(KSSoundManager::isSoundOn() ? "sound unmuted" : "sound muted");
 }

@@ -4,3 +4,6 @@
 
 // Where the keys' touches go on whichever screen is shown: the match's, or the home screen's.
 platform::KeyTargets kestrinKeyTargets();
+
+// M: turns the game's one sound switch, the options overlay's tick, on any screen, and says so in the log.
+void toggleGameSound();

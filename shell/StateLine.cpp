@@ -11,6 +11,7 @@
 #include "player/KSPlayer.h"
 #include "shell/KSHomeScreen.h"
 #include "shell/KestrinAppDelegate.h"
+#include "sound/KSSoundManager.h"
 
 namespace {
 
@@ -181,8 +182,9 @@ std::string stateLineJson() {
 
     j.key("sfxvolume");
     if (options) j.number(options->sfxvolume()); else j.null();
+    // The sound switch outlives the matches and their overlays: it is there on the home screen too.
     j.key("soundOn");
-    if (options) j.boolean(options->isSoundOn()); else j.null();
+    j.boolean(KSSoundManager::isSoundOn());
 
     j.key("timer");
     if (match) j.integer(match->timer()); else j.null();

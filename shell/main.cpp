@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     hooks.launch = [] { return KestrinAppDelegate::shared().launch(); };
     hooks.stateJson = stateLineJson;
     hooks.keys = kestrinKeyTargets();
+    hooks.toggleSound = toggleGameSound;
     hooks.iconPicture = "icon.png";
     hooks.resources = resourceFiles;
     return platform::runApplication(parsed.options, hooks);

@@ -14,6 +14,8 @@ std::map<std::string, std::shared_ptr<platform::AudioPlayer>>& table() {
 
 const char* const kAmbienceLoop = "light-wind-and-birds-loop";
 
+bool soundOn = true;
+
 }  // namespace
 
 void KSSoundManager::init() {
@@ -69,6 +71,18 @@ void KSSoundManager::stopAllSounds() {
     }
 }
 
+bool KSSoundManager::isSoundOn() { return soundOn; }
+
+void KSSoundManager::setSoundOn(bool on) {
+    soundOn = on;
+    // The overlay's tick shows the switch and its volume follows it; with no match there is no overlay, and the
+    // next one is made showing the switch as it is then.
+    if (auto options = KSOptionsScreen::optionsScreen()) options->followSoundSwitch();
+    volumeChanged();
+}
+
+void KSSoundManager::toggleSound() { setSoundOn(!soundOn); }
+
 float KSSoundManager::effectsVolume() {
     auto options = KSOptionsScreen::optionsScreen();
     return options ? options->sfxvolume() : 0.0f;
@@ -80,4 +94,5 @@ const std::map<std::string, std::shared_ptr<platform::AudioPlayer>>& KSSoundMana
 
 void KSSoundManager::clearForTests() {
     table().clear();
+    soundOn = true;
 }

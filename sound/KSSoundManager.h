@@ -18,8 +18,16 @@ public:
     static void volumeChanged();
     static void stopAllSounds();
 
+    // Sound on or off: the one switch that M and the options overlay's sound tick both turn. It outlives the
+    // matches, so sound turned off on the home screen is still off, and its tick still clear, in the next match.
+    // Turning it sets the overlay's tick and effects volume and applies that volume to every sound at once.
+    static bool isSoundOn();
+    static void setSoundOn(bool on);
+    static void toggleSound();
+
     // The current effects volume: the shared options screen's, or 0 when there is none.
     static float effectsVolume();
     static const std::map<std::string, std::shared_ptr<platform::AudioPlayer>>& sounds();
+    // Empties the table and turns the sound back on, as at launch.
     static void clearForTests();
 };

@@ -38,6 +38,14 @@ std::vector<TouchAction> KeyAim::step(const KeyStep& step, const std::optional<K
     return touches;
 }
 
+std::vector<TouchAction> KeyAim::looseFrom(const KeyAimStart& start) const {
+    if (held_) return {};
+    KeyAim drag;
+    std::vector<TouchAction> touches = drag.step({}, start);
+    touches.push_back(*drag.release());
+    return touches;
+}
+
 std::optional<TouchAction> KeyAim::release() {
     if (!held_) return std::nullopt;
     held_ = false;

@@ -9,6 +9,19 @@ bool aiming(KeyCommand c) {
            c == KeyCommand::PowerDown;
 }
 
+bool isLatinLetter(SDL_Keycode k) { return k >= SDLK_a && k <= SDLK_z; }
+
+// The letter a shortcut reads on the key: the one the layout prints on it, or, where the layout gives the key no
+// Latin letter and has none on its letter keys at all, the one a US keyboard has in that place. A key that gives
+// a character of its own on a Latin layout (the comma of a French keyboard's M place) is no letter.
+char letterOf(const KeyPress& press) {
+    if (press.latinLayout && isLatinLetter(press.keycode)) return static_cast<char>(press.keycode);
+    const bool byPlace = !press.latinLayout || press.keycode == SDLK_UNKNOWN;
+    if (byPlace && press.scancode >= SDL_SCANCODE_A && press.scancode <= SDL_SCANCODE_Z)
+        return static_cast<char>('a' + (press.scancode - SDL_SCANCODE_A));
+    return 0;
+}
+
 }  // namespace
 
 KeyStep translateKey(const KeyPress& press) {
@@ -18,16 +31,18 @@ KeyStep translateKey(const KeyPress& press) {
     if ((press.modifiers & KMOD_GUI) != 0) return {};
     KeyCommand c = KeyCommand::None;
     const bool enter = press.scancode == SDL_SCANCODE_RETURN || press.scancode == SDL_SCANCODE_KP_ENTER;
+    const char letter = letterOf(press);
     if (ctrl) {
-        if (press.scancode == SDL_SCANCODE_Q && !alt) c = KeyCommand::Quit;
+        if (letter == 'q' && !alt) c = KeyCommand::Quit;
     } else if (alt) {
         if (enter) c = KeyCommand::ToggleFullScreen;
+    } else if (letter == 'm') {
+        c = KeyCommand::Mute;
     } else {
         switch (press.scancode) {
             case SDL_SCANCODE_ESCAPE: c = KeyCommand::Back; break;
             case SDL_SCANCODE_F11: c = KeyCommand::ToggleFullScreen; break;
             case SDL_SCANCODE_F12: c = KeyCommand::Screenshot; break;
-            case SDL_SCANCODE_M: c = KeyCommand::Mute; break;
             case SDL_SCANCODE_LEFT:
             case SDL_SCANCODE_A: c = KeyCommand::TurnLeft; break;
             case SDL_SCANCODE_RIGHT:
@@ -48,7 +63,14 @@ KeyStep translateKey(const KeyPress& press) {
 
 std::optional<KeyPress> keyPressFrom(const SDL_Event& event) {
     if (event.type != SDL_KEYDOWN) return std::nullopt;
-    return KeyPress{event.key.keysym.scancode, event.key.keysym.mod, event.key.repeat != 0};
+    KeyPress press{event.key.keysym.scancode, event.key.keysym.mod, event.key.repeat != 0, event.key.keysym.sym};
+    // The layout is asked at each press, since the player may switch layouts while the game runs. A layout with
+    // a Latin letter anywhere on its letter keys is a Latin one; without a keyboard (no video) none is found,
+    // and the letters are read by their place.
+    press.latinLayout = false;
+    for (int s = SDL_SCANCODE_A; s <= SDL_SCANCODE_Z && !press.latinLayout; ++s)
+        press.latinLayout = isLatinLetter(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(s)));
+    return press;
 }
 
 }  // namespace platform

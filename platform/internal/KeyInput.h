@@ -1,8 +1,11 @@
 #pragma once
 
 // The keyboard as game commands. Kept apart from SDL's event loop so that the rules can be tried on made-up key
-// presses. Keys are read by scancode, their place on the keyboard, so that W/A/S/D and the others sit in the same
-// place on every layout.
+// presses. The aiming keys (W/A/S/D, the arrows) are read by scancode, their place on the keyboard, so that
+// they sit in the same place on every layout. The shortcuts named by a letter (Ctrl+Q, M) are read by the
+// letter the layout prints on the key, so that Ctrl+Q on a French keyboard is the key labelled Q; on a layout
+// whose letter keys give no Latin letters (Russian, Greek) they fall back on the key's place, where a US
+// keyboard has that letter.
 
 #include <SDL.h>
 
@@ -17,6 +20,11 @@ struct KeyPress {
     SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
     Uint16 modifiers = KMOD_NONE;
     bool repeat = false;  // sent by the key's own repeat while it is held
+    // What the layout gives the key, without modifiers: a lower-case letter for a letter key, the character it
+    // types for the others; SDLK_UNKNOWN when the layout gives it nothing.
+    SDL_Keycode keycode = SDLK_UNKNOWN;
+    // Whether the layout's letter keys give Latin letters at all; false for Cyrillic, Greek and the like.
+    bool latinLayout = true;
 };
 
 struct KeyStep {
@@ -29,7 +37,8 @@ struct KeyStep {
 // with the system's own modifier (the logo key) are left to the desktop.
 KeyStep translateKey(const KeyPress& press);
 
-// SDL's key-down events as key presses; nullopt for every other event.
+// SDL's key-down events as key presses, with whether the layout in use has Latin letters; nullopt for every
+// other event.
 std::optional<KeyPress> keyPressFrom(const SDL_Event& event);
 
 }  // namespace platform

@@ -21,8 +21,7 @@ bool ensureDecoder();
 // Players keep their channel for life; freed channels are handed out again before new ones are made.
 int takeChannel();
 void releaseChannel(int channel);
-// The mixer has one music stream: the streamed player on it now (null for none), and its volume, which a mute
-// holds at nothing (the master volume does not reach the music stream).
+// The mixer has one music stream: the streamed player on it now (null for none), and its volume.
 const AudioPlayer* musicOwner();
 void setMusicOwner(const AudioPlayer* player);
 void setMusicVolume(int volume);

@@ -477,18 +477,20 @@ WindowDriver::Outcome WindowDriver::key(Window& root, const KeyStep& step, doubl
         case KeyCommand::Quit: return Outcome::Quit;
         case KeyCommand::ToggleFullScreen: setFullScreen(!isFullScreen()); return Outcome::Redraw;
         case KeyCommand::Mute:
-            Audio::setMuted(!Audio::isMuted());
-            log(Audio::isMuted() ? "sound muted" : "sound unmuted");
-            return Outcome::None;
+            // The game's own sound switch, the one the options overlay's tick shows.
+            if (hooks_.toggleSound) hooks_.toggleSound();
+            return Outcome::Redraw;
         case KeyCommand::Screenshot:
             saveScreenshot(readPixels(root), picturesFolder(), std::time(nullptr));
             return Outcome::None;
         case KeyCommand::Back:
-            // Esc first lets go of a drawn string without shooting, then taps the button it stands for.
+            // Esc lets go of a drawn string without shooting, and that is all it does; with no string drawn it
+            // taps the button it stands for.
             if (pointerHolds) return Outcome::None;
             if (auto up = keyAim_.withdraw()) {
                 active_.reset();
                 send(root, *up, t);
+                return Outcome::None;
             }
             if (hooks_.keys.backTap)
                 if (auto p = hooks_.keys.backTap()) tap(root, *p, t);
@@ -497,9 +499,19 @@ WindowDriver::Outcome WindowDriver::key(Window& root, const KeyStep& step, doubl
             if (auto up = keyAim_.release()) {
                 active_.reset();
                 send(root, *up, t);
-            } else if (!active_ && hooks_.keys.confirmTap) {
-                if (auto p = hooks_.keys.confirmTap()) tap(root, *p, t);
+                return Outcome::None;
             }
+            if (active_) return Outcome::None;
+            // With nothing drawn, Space first answers what waits for a touch (a banner, the end of a match), and
+            // else looses at once the aim the keys would start from, through a whole drag of touches.
+            if (hooks_.keys.confirmTap)
+                if (auto p = hooks_.keys.confirmTap()) {
+                    tap(root, *p, t);
+                    return Outcome::None;
+                }
+            if (hooks_.keys.aimStart)
+                if (auto start = hooks_.keys.aimStart())
+                    for (const TouchAction& touch : keyAim_.looseFrom(*start)) send(root, touch, t);
             return Outcome::None;
         case KeyCommand::TurnLeft:
         case KeyCommand::TurnRight:

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <optional>
 
+#include "platform/internal/KeyAim.h"
 #include "tests/support/MatchFixture.h"
 
 using platform::Point;
@@ -107,6 +108,25 @@ TEST_F(KeysTest, TheDragStartsOnTheSideTheArrowFliesToFromTheAimTheArcherHolds) 
     EXPECT_NEAR(aim->power, 150, 0.01);
 }
 
+// Space with no drag drawn: the whole drag at once, down, a move and up in the same moment, looses the aim the keys
+// start from with exactly that power and angle, though the figure's pose follows a tenth of a second behind.
+TEST_F(KeysTest, SpaceAloneLoosesTheStartingAimAtOnce) {
+    startMatch(Mode::Two);
+    std::optional<platform::KeyAimStart> aim = match->keyAimStart();
+    ASSERT_TRUE(aim);
+    for (const platform::TouchAction& touch : platform::KeyAim().looseFrom(*aim)) {
+        if (touch.kind == platform::TouchAction::Kind::Began) down(touch.point);
+        else if (touch.kind == platform::TouchAction::Kind::Moved) move(touch.point);
+        else up(touch.point);
+    }
+    ASSERT_EQ(KSArrow::flyCount(), 1);
+    ASSERT_EQ(KSArrow::arrowsInFlight().size(), 1u);
+    const auto arrow = KSArrow::arrowsInFlight().front();
+    EXPECT_NEAR(arrow->power(), 100 * 1.5f, 1e-2);
+    // 45 degrees up to the right, in the screen's turning (y downwards).
+    EXPECT_NEAR(arrow->angle(), 7 * std::numbers::pi / 4, 1e-4);
+}
+
 TEST_F(KeysTest, EscTapsTheOptionsButtonWithTheButtonsGate) {
     startMatch(Mode::Two);
     const Point button = match->optionsButtonPoint();
@@ -117,7 +137,7 @@ TEST_F(KeysTest, EscTapsTheOptionsButtonWithTheButtonsGate) {
     advance(0.5);
     EXPECT_FALSE(match->isOptions());
 
-    // While a banner waits, a tap on the button only takes the banner away; so does Esc.
+    // While a banner waits, a finger's tap on the button only takes the banner away (Esc taps nothing then).
     shoot({300, 150}, {250, 200});
     flyOutAndSettle();
     ASSERT_TRUE(match->isPaused());

@@ -254,9 +254,8 @@ TEST_F(AudioTest, PlayersBeyondTheFirstSixteenChannelsStillPlay) {
 
 namespace {
 
-// M mutes at the output: the mixer's master volume goes to nothing and back, and each sound keeps its own
-// volume, which the options overlay set; a pause holds every playing sound where it is and lets it go on.
-TEST_F(AudioTest, MutingIsAtTheOutputAndPausingHoldsEverySound) {
+// A pause (the window minimised) holds every playing sound where it is, the streamed one too, and lets it go on.
+TEST_F(AudioTest, PausingHoldsEverySoundTheStreamedOneToo) {
     Audio::shutdown();
     // A device that plays, SDL's dummy one, so that the mixer's channels really play and pause.
     const char* old = std::getenv("SDL_AUDIODRIVER");
@@ -269,8 +268,7 @@ TEST_F(AudioTest, MutingIsAtTheOutputAndPausingHoldsEverySound) {
     player->setVolume(0.5f);
     player->setNumberOfLoops(-1);
     ASSERT_TRUE(player->play());
-    // A streamed loop is on the music stream, which the master volume does not reach: a mute holds it at
-    // nothing and gives it its own volume back, and a volume set while muted waits for the unmute.
+    // A streamed loop is on the music stream, whose volume is its own.
     auto stream = AudioPlayer::createWithContentsOfFile(path("tone.aiff"), AudioPlayer::Keeping::streamed);
     ASSERT_NE(stream, nullptr);
     stream->setVolume(0.5f);
@@ -278,15 +276,7 @@ TEST_F(AudioTest, MutingIsAtTheOutputAndPausingHoldsEverySound) {
     ASSERT_TRUE(stream->play());
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
-    Audio::setMuted(true);
-    EXPECT_TRUE(Audio::isMuted());
-    EXPECT_EQ(Mix_MasterVolume(-1), 0);
-    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
-    EXPECT_FLOAT_EQ(player->volume(), 0.5f);
     stream->setVolume(0.25f);
-    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
-    Audio::setMuted(false);
-    EXPECT_EQ(Mix_MasterVolume(-1), MIX_MAX_VOLUME);
     EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 4);
     EXPECT_FLOAT_EQ(stream->volume(), 0.25f);
 
@@ -307,10 +297,9 @@ TEST_F(AudioTest, MutingIsAtTheOutputAndPausingHoldsEverySound) {
     stream->stop();
     EXPECT_FALSE(stream->isPlaying());
     EXPECT_EQ(Mix_PlayingMusic(), 0);
-    // A device opened again starts unmuted and playing.
-    Audio::setMuted(true);
+    // A device opened again starts playing.
+    Audio::setPaused(true);
     Audio::shutdown();
-    EXPECT_FALSE(Audio::isMuted());
     EXPECT_FALSE(Audio::isPaused());
     if (old) ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
     else ::unsetenv("SDL_AUDIODRIVER");

@@ -90,4 +90,23 @@ TEST(KeyAim, ReleasingShootsWhereTheStringIsAndWithdrawingEndsAtTheStart) {
     EXPECT_FALSE(aim.release()) << "a cancelled drag has no end";
 }
 
+TEST(KeyAim, LoosingWithNoDragHeldDrawsTheWholeDragAtOnceFromTheStartsAim) {
+    KeyAim aim;
+    // 45 degrees up to the right at 100 points: the string is drawn down to the left of the start.
+    const std::vector<TouchAction> touches = aim.looseFrom(KeyAimStart{{300, 120}, 45, 100});
+    ASSERT_EQ(touches.size(), 3u);
+    const Point drawn{static_cast<float>(300 - 100 * std::cos(expect::kPi / 4)),
+                      static_cast<float>(120 + 100 * std::sin(expect::kPi / 4))};
+    EXPECT_EQ(touches[0], (TouchAction{Touch::Began, {300, 120}}));
+    EXPECT_EQ(touches[1].kind, Touch::Moved);
+    expect::near(touches[1].point, drawn);
+    EXPECT_EQ(touches[2].kind, Touch::Ended);
+    EXPECT_EQ(touches[2].point, touches[1].point);
+    EXPECT_FALSE(aim.isHeld()) << "nothing is left held";
+
+    aim.step({C::PowerUp}, KeyAimStart{{300, 120}, 45, 100});
+    EXPECT_TRUE(aim.looseFrom(KeyAimStart{{300, 120}, 45, 100}).empty()) << "a held drag is released, not drawn again";
+    EXPECT_TRUE(aim.isHeld());
+}
+
 }  // namespace

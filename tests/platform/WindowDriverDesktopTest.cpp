@@ -26,10 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void pushKey(SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE, bool repeat = false) {
+// A key as SDL sends it: its place, and the letter the layout prints on it (without one given, the letter SDL's own
+// US layout has there).
+void pushKey(SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE, bool repeat = false, SDL_Keycode letter = SDLK_UNKNOWN) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = letter != SDLK_UNKNOWN ? letter : SDL_GetKeyFromScancode(scancode);
     e.key.keysym.mod = modifiers;
     e.key.repeat = repeat ? 1 : 0;
     SDL_PushEvent(&e);
@@ -58,10 +61,12 @@ protected:
             ++aimAsked_;
             return KeyAimStart{{300, 120}, 0, 100};
         };
-        hooks_.keys.backTap = [] { return std::optional<Point>(Point(470, 10)); };
-        hooks_.keys.confirmTap = [] { return std::optional<Point>(Point(240, 160)); };
+        hooks_.keys.backTap = [this] { return back_; };
+        hooks_.keys.confirmTap = [this] { return confirm_; };
     }
     int aimAsked_ = 0;
+    std::optional<Point> back_ = Point(470, 10);
+    std::optional<Point> confirm_ = Point(240, 160);
 };
 
 TEST_F(DesktopWindow, KeysDriveTheTouchPathAndARecordingOfThemReplaysTheSameTouches) {
@@ -82,7 +87,8 @@ TEST_F(DesktopWindow, KeysDriveTheTouchPathAndARecordingOfThemReplaysTheSameTouc
         SDL_PushEvent(&press);                           // the mouse cannot take the keys' touch
         press.type = SDL_MOUSEBUTTONUP;
         SDL_PushEvent(&press);
-        pushKey(SDL_SCANCODE_ESCAPE);                    // lets the string go back, then taps the button
+        pushKey(SDL_SCANCODE_ESCAPE);                    // lets the string go back, and only that
+        pushKey(SDL_SCANCODE_ESCAPE);                    // then taps the button
         pushKey(SDL_SCANCODE_Q, KMOD_LCTRL);
         pushKey(SDL_SCANCODE_SPACE);                     // after the quit: never read
         return window;
@@ -131,6 +137,65 @@ TEST_F(DesktopWindow, KeysDriveTheTouchPathAndARecordingOfThemReplaysTheSameTouc
     }
 }
 
+// Esc and Space as a player expects them: Esc with a drawn string only lets it go; Space with none drawn answers
+// what waits for a touch, else looses at once, through a whole drag, the aim the keys would start from.
+TEST_F(DesktopWindow, EscLetsADrawnStringGoAndSpaceWithNoneDrawnLoosesTheStartingAim) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    struct Touch {
+        const char* kind;
+        Point at;
+    };
+    const Point button{470, 10}, middle{240, 160}, start{300, 120}, pulled{190, 120}, drawn{200, 120};
+    struct Case {
+        const char* what;
+        std::vector<SDL_Scancode> keys;
+        bool confirm;  // whether something waits for a touch
+        std::vector<Touch> touches;
+    };
+    const Case cases[] = {
+        {"Esc during a drag lets it go back to its start",
+         {SDL_SCANCODE_UP, SDL_SCANCODE_ESCAPE},
+         false,
+         {{"down", start}, {"move", pulled}, {"up", start}}},
+        {"a second Esc taps the button",
+         {SDL_SCANCODE_UP, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_ESCAPE},
+         false,
+         {{"down", start}, {"move", pulled}, {"up", start}, {"down", button}, {"up", button}}},
+        {"Esc with no drag taps the button", {SDL_SCANCODE_ESCAPE}, false, {{"down", button}, {"up", button}}},
+        {"Space with no drag looses the starting aim",
+         {SDL_SCANCODE_SPACE},
+         false,
+         {{"down", start}, {"move", drawn}, {"up", drawn}}},
+        {"so does Enter", {SDL_SCANCODE_RETURN}, false, {{"down", start}, {"move", drawn}, {"up", drawn}}},
+        {"Space where a touch is awaited taps it", {SDL_SCANCODE_SPACE}, true, {{"down", middle}, {"up", middle}}},
+        {"Space during a drag looses it where it is",
+         {SDL_SCANCODE_UP, SDL_SCANCODE_SPACE},
+         true,
+         {{"down", start}, {"move", pulled}, {"up", pulled}}},
+    };
+    auto launch = hooks_.launch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        confirm_ = c.confirm ? std::optional<Point>(middle) : std::nullopt;
+        hooks_.launch = [launch, &c] {
+            auto window = launch();
+            for (SDL_Scancode key : c.keys) pushKey(key);
+            pushQuit();
+            return window;
+        };
+        Options o;
+        o.scale = 1;
+        o.dataDir = dir_.string();
+        ASSERT_EQ(run(o), 0) << stderr_;
+        ASSERT_EQ(touches_->entries.size(), c.touches.size());
+        for (size_t i = 0; i < c.touches.size(); ++i) {
+            EXPECT_EQ(touches_->entries[i].kind, c.touches[i].kind) << i;
+            EXPECT_NEAR(touches_->entries[i].at.x, c.touches[i].at.x, 1e-3) << i;
+            EXPECT_NEAR(touches_->entries[i].at.y, c.touches[i].at.y, 1e-3) << i;
+        }
+    }
+}
+
 TEST_F(DesktopWindow, KeysDoNothingWhereTheGameHasNoPlaceForThemAndLeaveTheMousesDragAlone) {
     ScopedEnv video("SDL_VIDEODRIVER", "dummy");
     hooks_.keys.aimStart = [] { return std::optional<KeyAimStart>(); };
@@ -162,14 +227,24 @@ TEST_F(DesktopWindow, KeysDoNothingWhereTheGameHasNoPlaceForThemAndLeaveTheMouse
     EXPECT_EQ(touches_->entries[1].at, (Point{10, 20}));
 }
 
-TEST_F(DesktopWindow, MMutesAndUnmutesOnceAPress) {
+// M turns the game's sound switch once a press, and the letter shortcuts go by the letter printed on the key: on
+// a French keyboard M is where a US one has the semicolon, its comma key is where a US M is, and Ctrl+Q is the
+// key where a US A is.
+TEST_F(DesktopWindow, MTurnsTheGamesSoundSwitchAndTheLetterShortcutsFollowThePrintedLetter) {
     ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    int toggles = 0;
+    hooks_.toggleSound = [&toggles] { ++toggles; };
     auto launch = hooks_.launch;
     hooks_.launch = [launch] {
         auto window = launch();
-        pushKey(SDL_SCANCODE_M);
-        pushKey(SDL_SCANCODE_M, KMOD_NONE, true);  // held: once
-        pushKey(SDL_SCANCODE_M);
+        pushKey(SDL_SCANCODE_M);                                        // US: 1
+        pushKey(SDL_SCANCODE_M, KMOD_NONE, true);                       // held: once
+        pushKey(SDL_SCANCODE_SEMICOLON, KMOD_NONE, false, SDLK_m);      // French M: 2
+        pushKey(SDL_SCANCODE_M, KMOD_NONE, false, SDLK_COMMA);          // French comma: nothing
+        pushKey(SDL_SCANCODE_Q, KMOD_LCTRL, false, SDLK_a);             // French Ctrl+A: nothing
+        pushKey(SDL_SCANCODE_SEMICOLON, KMOD_NONE, false, SDLK_m);      // 3
+        pushKey(SDL_SCANCODE_A, KMOD_LCTRL, false, SDLK_q);             // French Ctrl+Q: quits
+        pushKey(SDL_SCANCODE_SEMICOLON, KMOD_NONE, false, SDLK_m);      // after the quit: never read
         pushQuit();
         return window;
     };
@@ -177,10 +252,7 @@ TEST_F(DesktopWindow, MMutesAndUnmutesOnceAPress) {
     o.scale = 1;
     o.dataDir = dir_.string();
     ASSERT_EQ(run(o), 0) << stderr_;
-    std::vector<std::string> said;
-    for (const std::string& line : log_)
-        if (line.find("muted") != std::string::npos) said.push_back(line);
-    EXPECT_EQ(said, (std::vector<std::string>{"sound muted", "sound unmuted"}));
+    EXPECT_EQ(toggles, 3);
 }
 
 TEST_F(DesktopWindow, F12SavesTheWindowsPixelsInThePicturesFolder) {

@@ -148,7 +148,7 @@ TEST_F(SoundManager, VolumeChangeReachesThePlayingLoopAtOnce) {
     for (const auto& [id, p] : KSSoundManager::sounds()) EXPECT_FLOAT_EQ(p->volume(), 0.4f) << id;
 }
 
-TEST_F(SoundManager, TheStreamedAmbienceTakesTheSliderTheTickMuteAndPauseAsTheOtherSoundsDo) {
+TEST_F(SoundManager, TheStreamedAmbienceTakesTheSliderTheSoundSwitchAndPauseAsTheOtherSoundsDo) {
     // A device that plays (SDL's dummy one), so that the ambience is really on the mixer's music stream.
     platform::Audio::shutdown();
     const char* old = std::getenv("SDL_AUDIODRIVER");
@@ -158,28 +158,29 @@ TEST_F(SoundManager, TheStreamedAmbienceTakesTheSliderTheTickMuteAndPauseAsTheOt
     ASSERT_FALSE(platform::Audio::isSilent());
     KSSoundManager::init();
     auto options = KSOptionsScreen::create(platform::Rect(0, 0, 480, 320));
-    options->setSfxvolume(0.5f);
     KSSoundManager::playSoundWithId(kLoop);
     ASSERT_EQ(Mix_PlayingMusic(), 1);
     struct Case {
         const char* what;
-        float volume;  // the overlay's
-        bool muted, paused;
-        int music;  // what the music stream plays at
+        float slider;  // the overlay's volume set as its knob would, or below 0 for the switch turned
+        bool paused;
+        float volume;  // every sound's
+        int music;     // what the music stream plays at
     };
     const Case cases[] = {
-        {"the slider", 0.25f, false, false, MIX_MAX_VOLUME / 4},
-        {"the tick off", 0.0f, false, false, 0},
-        {"the tick on", 1.0f, false, false, MIX_MAX_VOLUME},
-        {"M", 1.0f, true, false, 0},
-        {"the slider while muted", 0.5f, true, false, 0},
-        {"M again", 0.5f, false, false, MIX_MAX_VOLUME / 2},
-        {"the window hidden", 0.5f, false, true, MIX_MAX_VOLUME / 2},
+        {"the slider", 0.25f, false, 0.25f, MIX_MAX_VOLUME / 4},
+        {"the switch off (M or the tick)", -1, false, 0.0f, 0},
+        {"the switch on again, at the knob's place", -1, false, 1.0f, MIX_MAX_VOLUME},
+        {"the slider", 0.5f, false, 0.5f, MIX_MAX_VOLUME / 2},
+        {"the window hidden", 0.5f, true, 0.5f, MIX_MAX_VOLUME / 2},
     };
     for (const Case& c : cases) {
-        options->setSfxvolume(c.volume);
-        KSSoundManager::volumeChanged();
-        platform::Audio::setMuted(c.muted);
+        if (c.slider >= 0) {
+            options->setSfxvolume(c.slider);
+            KSSoundManager::volumeChanged();
+        } else {
+            KSSoundManager::toggleSound();
+        }
         platform::Audio::setPaused(c.paused);
         EXPECT_EQ(Mix_VolumeMusic(-1), c.music) << c.what;
         EXPECT_EQ(Mix_PausedMusic(), c.paused ? 1 : 0) << c.what;
@@ -187,6 +188,7 @@ TEST_F(SoundManager, TheStreamedAmbienceTakesTheSliderTheTickMuteAndPauseAsTheOt
         EXPECT_TRUE(player(kLoop)->isPlaying()) << c.what;
         EXPECT_EQ(player(kLoop)->playCount(), 1) << c.what;
     }
+    platform::Audio::setPaused(false);
     KSSoundManager::stopAllSounds();
     EXPECT_EQ(Mix_PlayingMusic(), 0);
     KSSoundManager::clearForTests();

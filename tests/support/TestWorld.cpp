@@ -40,8 +40,7 @@ void reset(Pictures pictures) {
     // (closing it costs a good part of a tenth of a second each time); one opened for real, or one that SDL shut
     // down underneath, is closed and opened again silently. The silent device's one line is nobody's business.
     KSSoundManager::clearForTests();
-    if (!platform::Audio::isSilent() || deviceLostUnderneath() || platform::Audio::isMuted() ||
-        platform::Audio::isPaused())
+    if (!platform::Audio::isSilent() || deviceLostUnderneath() || platform::Audio::isPaused())
         platform::Audio::shutdown();
     platform::setLogSink([](const std::string&) {});
     platform::Audio::init(true);
@@ -72,7 +71,7 @@ std::vector<std::string> leftovers() {
     if (app.window() || app.viewController() || app.rootView()) left.push_back("the application has a window");
     if (!KSSoundManager::sounds().empty()) left.push_back("the sound table is loaded");
     if (!platform::Audio::isSilent()) left.push_back("a sound device is open for real");
-    if (platform::Audio::isMuted()) left.push_back("the sound is muted at the output");
+    if (!KSSoundManager::isSoundOn()) left.push_back("the game's sound is switched off");
     if (platform::Audio::isPaused()) left.push_back("the sound is paused");
     if (deviceLostUnderneath()) left.push_back("SDL's sound system was shut down under the open mixer");
     if (platform::Bundle::resourceDirectory() != KESTRIN_RESOURCE_DIR)

@@ -64,7 +64,7 @@ TEST(TestWorld, EachChangeIsNamedAsLeftOverAndResetPutsItBack) {
          "options screen is alive"},
         {"a launched game", [] { return KestrinAppDelegate::shared().launch(); }, "the application has a window"},
         {"the sound table", [] { KSSoundManager::init(); return nullptr; }, "the sound table is loaded"},
-        {"the sound muted", [] { platform::Audio::setMuted(true); return nullptr; }, "muted at the output"},
+        {"the sound switched off", [] { KSSoundManager::setSoundOn(false); return nullptr; }, "sound is switched off"},
         {"the sound paused", [] { platform::Audio::setPaused(true); return nullptr; }, "the sound is paused"},
         {"the resource folder", [] { platform::Bundle::setResourceDirectory("/tmp"); return nullptr; },
          "the resource folder is /tmp"},
