@@ -21,19 +21,24 @@ std::string usageText() {
            "  --data DIR            load pictures and sounds from DIR\n"
            "  --help                print this help and exit (also -h)\n"
            "  --version             print the version and exit (also -V)\n"
-           "keys (by their place on the keyboard):\n"
+           "keys (the aiming keys by their place on the keyboard; Ctrl+Q and M by the letter printed on them):\n"
            "  Left/Right, A/D       turn the aim 2 degrees (Shift: 0.5)\n"
            "  Up/Down, W/S          change the power 10 points (Shift: 1)\n"
-           "  Space, Enter          loose the arrow; dismiss a turn banner or the end of a match\n"
-           "  Esc                   options overlay in a match; close the about screen\n"
-           "  F11, Alt+Enter        full screen     M  mute     F12  screenshot     Ctrl+Q  quit\n"
+           "  Space, Enter          loose the aim drawn, or with none drawn the archer's last aim at once;\n"
+           "                        dismiss a turn banner; leave a match that has ended\n"
+           "  Esc                   let a drawn aim go without shooting; else open or close the options\n"
+           "                        overlay, leave a match that has ended, close the about screen\n"
+           "  M                     sound off or on, the same switch as the overlay's sound tick\n"
+           "  F11, Alt+Enter        full screen     F12  screenshot     Ctrl+Q  quit\n"
            "The aiming keys draw the bow as a drag would, from above the middle of the screen on the side the\n"
-           "arrow is to fly to, starting at the archer's last shot (45 degrees, 100 points at first).\n"
+           "arrow is to fly to, starting at the archer's last aim: its last shot, or a drag let go since without\n"
+           "shooting (45 degrees, 100 points at first).\n"
            "The window's size and place are kept in $XDG_CONFIG_HOME/kestrin/window.ini.\n"
            "\n"
-           "Ctrl-C (SIGINT) or SIGTERM ends a headless run at once with status 130 or 143, and quits a window as\n"
-           "closing it does (status 0); a recording is complete up to that moment. A bad command line or script\n"
-           "gives status 2, missing resources 1, and a recording or screenshot that could not be written 1.\n";
+           "Ctrl-C (SIGINT), SIGTERM or SIGHUP (a closed terminal) ends a headless run at once with status 130,\n"
+           "143 or 129, and quits a window as closing it does (status 0); a recording is complete up to that\n"
+           "moment. A bad command line or script gives status 2, missing resources 1, and a recording or\n"
+           "screenshot that could not be written 1.\n";
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
