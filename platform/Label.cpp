@@ -40,6 +40,16 @@ void Label::setShadowOffset(Size s) {
     lookChanged();
 }
 
+void Label::setOutlineColor(Color c) {
+    outlineColor_ = c;
+    lookChanged();
+}
+
+void Label::setOutlineWidth(float points) {
+    outlineWidth_ = points;
+    lookChanged();
+}
+
 void Label::emitQuads(render::QuadSink& sink, const AffineTransform& toPixels, const Rect& bounds,
                       float alpha) const {
     sink.text(*this, toPixels, bounds, alpha);

@@ -733,25 +733,34 @@ void SceneRenderer::text(const Label& label, const AffineTransform& m, const Rec
         x = (std::round(m.a * x + m.tx) - m.tx) / m.a;
         y = (std::round(m.d * y + m.ty) - m.ty) / m.d;
     }
-    const Texels texels{text->width, text->height};
     // The window's path draws each colour from glyphs already in it (see textFor), leaving only the alpha to
     // the copy; the general path tints white glyphs in the copy.
-    auto draw = [&](uint64_t part, const Rect& r, Color colour) {
+    auto draw = [&](uint64_t part, const Rect& r, Color colour, int outline) {
         SDL_Color c = toSDL(colour, alpha);
         const TextEntry* entry = text;
         if (cacheLayers_) {
-            if (part != 3) entry = textFor(label, pixelSize, &c);
+            if (part != 3) entry = textFor(label, pixelSize, &c, outline);
             if (!entry || !entry->texture) return;
             c = {255, 255, 255, c.a};
+        } else if (outline > 0) {
+            entry = textFor(label, pixelSize, nullptr, outline);
+            if (!entry || !entry->texture) return;
         }
-        record(label, part, m, r, entry->texture, c, texels, entry->content);
+        record(label, part, m, r, entry->texture, c, Texels{entry->width, entry->height}, entry->content);
     };
+    // The outline is the glyphs grown by whole pixels, so it lies on the text's own pixel grid at every scale.
+    const Color outline = label.outlineColor();
+    if (outline.a > 0 && label.outlineWidth() > 0) {
+        const int grown = std::max(1, static_cast<int>(std::lround(label.outlineWidth() * pixelsPerPoint)));
+        const float o = grown * pointsPerPixel;
+        draw(4, Rect(x - o, y - o, w + 2 * o, h + 2 * o), outline, grown);
+    }
     const Color shadow = label.shadowColor();
     if (shadow.a > 0) {
         const Size off = label.shadowOffset();
-        draw(2, Rect(x + off.width, y + off.height, w, h), shadow);
+        draw(2, Rect(x + off.width, y + off.height, w, h), shadow, 0);
     }
-    draw(3, Rect(x, y, w, h), label.textColor());
+    draw(3, Rect(x, y, w, h), label.textColor(), 0);
 }
 
 void SceneRenderer::record(const View& view, uint64_t part, const AffineTransform& m, const Rect& r, SDL_Texture* texture,
@@ -1193,13 +1202,15 @@ const SceneRenderer::ImageEntry& SceneRenderer::textureFor(const std::shared_ptr
     return images_[image.get()] = entry;
 }
 
-const SceneRenderer::TextEntry* SceneRenderer::textFor(const Label& label, int pixelSize, const SDL_Color* tint) {
+const SceneRenderer::TextEntry* SceneRenderer::textFor(const Label& label, int pixelSize, const SDL_Color* tint,
+                                                      int outline) {
     std::string key = label.fontFamily() + '\x1f' + std::to_string(pixelSize) + '\x1f' + label.text();
     if (tint) key += '\x1f' + std::to_string((tint->r << 16) | (tint->g << 8) | tint->b);
+    if (outline > 0) key += "\x1foutline " + std::to_string(outline);
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TextEntry e;
-        if (SDL_Surface* s = rasteriseText(label.text(), label.fontFamily(), pixelSize)) {
+        if (SDL_Surface* s = rasteriseText(label.text(), label.fontFamily(), pixelSize, outline)) {
             if (tint && SDL_LockSurface(s) == 0) {
                 // The glyphs take their colour here, as SDL would tint them in each copy: a tinted copy goes
                 // through SDL's general blitter, several times slower than a plain blended one.

@@ -133,7 +133,7 @@ private:
     };
 
     // One quad of a frame, as drawn: which view and which of its parts (0 fill, 1 picture, 2 text shadow, 3
-    // text), the pixels it may touch, and a digest of what it shows there.
+    // text, 4 text outline), the pixels it may touch, and a digest of what it shows there.
     struct Quad {
         const View* view = nullptr;
         uint64_t part = 0;
@@ -231,8 +231,9 @@ private:
     // This frame becomes the one the next is compared with.
     void keepFrame(const Layout& layout);
     const ImageEntry& textureFor(const std::shared_ptr<Image>& image);
-    // The label's text rasterised at pixelSize: white glyphs, or with `tint` glyphs already in that colour.
-    const TextEntry* textFor(const Label& label, int pixelSize, const SDL_Color* tint = nullptr);
+    // The label's text rasterised at pixelSize: white glyphs, or with `tint` glyphs already in that colour; with
+    // `outline` above 0, the text's outline grown by that many pixels (see rasteriseText) instead of its glyphs.
+    const TextEntry* textFor(const Label& label, int pixelSize, const SDL_Color* tint = nullptr, int outline = 0);
 
     // Draws r mapped by m (a bordered texture's inner texels covering r exactly), or skips it when it lies wholly
     // outside the viewport. Returns true when done with it (drawn or skipped); with cullOnly it draws nothing and

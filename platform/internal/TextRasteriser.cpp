@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -63,22 +64,16 @@ std::optional<FontFile> match(const std::string& family, const std::string& styl
     return out;
 }
 
-// Families of the phone that no free system carries, with the free family closest in spirit. "Marker Felt",
-// the game's font, is a felt-pen hand; Comic Neue is the nearest free hand.
+// The game letters its clock and aim readouts in "Marker Felt", a felt-pen hand that free systems do not carry;
+// Comic Neue (fonts-comic-neue, which scripts/setup installs, and the hand the game's pictures are lettered in)
+// stands in for it.
 const char* standInFor(const std::string& family) {
-    static const std::pair<const char*, const char*> table[] = {
-        {"markerfelt", "Comic Neue"}, {"chalkboard", "Comic Neue"}, {"chalkboardse", "Comic Neue"},
-        {"noteworthy", "Comic Neue"}, {"chalkduster", "Comic Neue"}, {"comicsansms", "Comic Neue"},
-        {"bradleyhand", "Comic Neue"},
-    };
-    std::string key = lowerNoSpace(family);
-    for (const auto& [name, standIn] : table)
-        if (key == name) return standIn;
-    return nullptr;
+    return lowerNoSpace(family) == "markerfelt" ? "Comic Neue" : nullptr;
 }
 
 FontFile lookUp(const std::string& requested) {
-    // The phone's names come as "Family" or "PostScriptName-Style" ("MarkerFelt-Thin", "Helvetica-Bold").
+    // A label names its font "Family" or "Family-Style": the clock asks for "Marker Felt", the readouts for
+    // "Marker Felt-Wide", the hand's heavier cut, which the stand-in gives as its bold (as it does "Bold").
     std::string family = requested, style;
     if (size_t dash = requested.find('-'); dash != std::string::npos) {
         family = requested.substr(0, dash);
@@ -86,7 +81,8 @@ FontFile lookUp(const std::string& requested) {
     }
     if (auto f = match(family, style, true)) return *f;
     if (const char* standIn = standInFor(family)) {
-        std::string standInStyle = lowerNoSpace(style) == "bold" ? "Bold" : "Regular";
+        const std::string cut = lowerNoSpace(style);
+        const std::string standInStyle = cut == "bold" || cut == "wide" ? "Bold" : "Regular";
         if (auto f = match(standIn, standInStyle, true)) return *f;
     }
     // fontconfig's own substitutes know the metric twins of the common families (Helvetica, Arial, Times).
@@ -159,11 +155,50 @@ std::vector<std::pair<uint32_t, std::string>> codepoints(const std::string& s) {
     return out;
 }
 
+// The glyphs grown by `radius` pixels on every side: each pixel takes the strongest coverage of the glyphs' pixels
+// within that reach, a pixel's reach measured from its edge (about half a pixel short of its centre), and softened
+// over the last pixel so that the outline's rim is as smooth as the glyphs' own edges. The result is larger by the
+// radius on each side, inside the same transparent border.
+SDL_Surface* grownGlyphs(const SDL_Surface* glyphs, int radius) {
+    const int w = glyphs->w - 2 * kBorder, h = glyphs->h - 2 * kBorder;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w + 2 * radius + 2 * kBorder, h + 2 * radius + 2 * kBorder,
+                                                      32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    SDL_FillRect(out, nullptr, 0x00FFFFFFu);
+    struct Reach {
+        int dx, dy;
+        float weight;
+    };
+    std::vector<Reach> disc;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const float weight = std::clamp(radius + 1.f - std::hypot(float(dx), float(dy)), 0.f, 1.f);
+            if (weight > 0) disc.push_back({dx, dy, weight});
+        }
+    auto coverage = [&](int x, int y) -> float {
+        if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(glyphs->pixels) +
+                                                            static_cast<size_t>(y + kBorder) * glyphs->pitch);
+        return float(row[x + kBorder] >> 24);
+    };
+    for (int y = 0; y < h + 2 * radius; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) +
+                                                static_cast<size_t>(y + kBorder) * out->pitch) +
+                    kBorder;
+        for (int x = 0; x < w + 2 * radius; ++x) {
+            float a = 0;
+            for (const Reach& r : disc) a = std::max(a, coverage(x - radius + r.dx, y - radius + r.dy) * r.weight);
+            row[x] = (static_cast<uint32_t>(std::lround(a)) << 24) | 0x00FFFFFFu;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string fontFileForFamily(const std::string& family) { return fontFor(family).path; }
 
-SDL_Surface* rasteriseText(const std::string& utf8, const std::string& family, int pixelSize) {
+SDL_Surface* rasteriseText(const std::string& utf8, const std::string& family, int pixelSize, int outlinePixels) {
     if (utf8.empty() || pixelSize <= 0) return nullptr;
     TTF_Font* primary = openFont(fontFor(family), pixelSize);
     if (!primary) primary = openFont(fallbackFont(), pixelSize);
@@ -237,6 +272,11 @@ SDL_Surface* rasteriseText(const std::string& utf8, const std::string& family, i
         }
         x += argb->w;
         SDL_FreeSurface(argb);
+    }
+    if (outlinePixels > 0) {
+        SDL_Surface* outline = grownGlyphs(out, outlinePixels);
+        SDL_FreeSurface(out);
+        return outline;
     }
     return out;
 }

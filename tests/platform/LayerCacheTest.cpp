@@ -456,6 +456,25 @@ TEST_P(LayerCacheTest, TextTintedOnceShowsAsTheGeneralPathTintsItInEachCopy) {
     EXPECT_LE(largestDifference(field, fast, scale, 0, -60), 4) << "a new text";
 }
 
+TEST_P(LayerCacheTest, OutlinedTextShowsAsTheGeneralPathDrawsIt) {
+    // The aim readouts: light text in a dark outline over the moving field, each colour made once in the window.
+    const int scale = GetParam();
+    Field field(scale);
+    field.sprite->setHidden(true);
+    auto readout = Label::create(Rect(200, 250, 80, 20));
+    readout->setFont("Marker Felt-Wide", 13);
+    readout->setText("270.0\u02da");
+    readout->setTextColor(Color(1, 0.98f, 0.9f, 1));
+    readout->setOutlineColor(Color(0.18f, 0.12f, 0.09f, 1));
+    readout->setOutlineWidth(1);
+    field.root->addSubview(readout);
+    Target fast(480 * scale, 320 * scale, SDL_PIXELFORMAT_RGB888);
+    fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    for (float x : {0.f, -37.f}) EXPECT_LE(largestDifference(field, fast, scale, x, -60), 4) << "camera " << x;
+    readout->setText("300");
+    EXPECT_LE(largestDifference(field, fast, scale, 0, -60), 4) << "a new text";
+}
+
 TEST_P(LayerCacheTest, ATravellingCameraFindsTheTilesItIsHeadingForBuiltBetweenFrames) {
     const int scale = GetParam();
     Field field(scale);

@@ -644,7 +644,7 @@ TEST_F(RendererTest, AMissingPictureIsNullAndABrokenOneAPlaceholderOfItsSize) {
 
 // Bounding box of the pixels that differ from the background in a region.
 struct Ink {
-    int minX = 1 << 30, maxX = -1, count = 0;
+    int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1, count = 0;
     bool any() const { return count > 0; }
 };
 Ink inkIn(const Pixmap& p, int x0, int y0, int x1, int y1, uint32_t background,
@@ -657,6 +657,8 @@ Ink inkIn(const Pixmap& p, int x0, int y0, int x1, int y1, uint32_t background,
             ++ink.count;
             ink.minX = std::min(ink.minX, x);
             ink.maxX = std::max(ink.maxX, x);
+            ink.minY = std::min(ink.minY, y);
+            ink.maxY = std::max(ink.maxY, y);
         }
     return ink;
 }
@@ -697,8 +699,52 @@ TEST_F(RendererTest, LabelsDrawTheirTextAlignedWithItsShadowAndNothingWhenEmpty)
     EXPECT_FALSE(inkIn(renderOffscreen(*root_, 2), 0, 0, 960, 640, kBlack).any());
 }
 
+// The outline is the glyphs grown by its width on every side, in its colour, under the text: a whole number of the
+// output's pixels at every scale, so that it reads the same at 1x, 2x and 3x.
+TEST_F(RendererTest, LabelOutlinesRingTheTextByTheirWidthAtEveryScale) {
+    auto label = Label::create(Rect(40, 40, 200, 40));
+    label->setFont("Marker Felt-Wide", 16);
+    label->setText("45.0\xCB\x9A");
+    label->setTextColor({1, 0, 0, 1});
+    label->setTextAlignment(TextAlignment::Center);
+    root_->addSubview(label);
+    auto reddish = [](uint32_t p) { return red(p) > 128 && green(p) < 64 && blue(p) < 64; };
+    auto greenish = [](uint32_t p) { return green(p) > 64 && red(p) < 32 && blue(p) < 32; };
+
+    for (int scale : {1, 2, 3}) {
+        SCOPED_TRACE(scale);
+        const int w = 480 * scale, h = 320 * scale;
+        label->setOutlineColor({0, 1, 0, 1});
+        label->setOutlineWidth(0);
+        Pixmap plain = renderOffscreen(*root_, scale);
+        EXPECT_FALSE(inkIn(plain, 0, 0, w, h, kBlack, greenish).any()) << "no outline without a width";
+        const Ink text = inkIn(plain, 0, 0, w, h, kBlack, reddish);
+        ASSERT_TRUE(text.any());
+
+        label->setOutlineWidth(1.5f);
+        Pixmap outlined = renderOffscreen(*root_, scale);
+        const Ink ring = inkIn(outlined, 0, 0, w, h, kBlack, greenish);
+        const int grown = static_cast<int>(std::lround(1.5 * scale));
+        EXPECT_NEAR(text.minX - ring.minX, grown, 1);
+        EXPECT_NEAR(ring.maxX - text.maxX, grown, 1);
+        EXPECT_NEAR(text.minY - ring.minY, grown, 1);
+        EXPECT_NEAR(ring.maxY - text.maxY, grown, 1);
+        // The text lies over its outline, where it was without one.
+        const Ink over = inkIn(outlined, 0, 0, w, h, kBlack, reddish);
+        EXPECT_NEAR(over.minX, text.minX, 1);
+        EXPECT_NEAR(over.maxX, text.maxX, 1);
+        EXPECT_GT(over.count, text.count * 2 / 3);
+
+        label->setOutlineColor(Color::clear());
+        EXPECT_FALSE(inkIn(renderOffscreen(*root_, scale), 0, 0, w, h, kBlack, greenish).any())
+            << "no outline in a clear colour";
+    }
+}
+
 TEST_F(RendererTest, MissingFontFamiliesFallBackToASimilarFreeFont) {
-    EXPECT_NE(render::fontFileForFamily("Marker Felt").find("ComicNeue"), std::string::npos);
+    EXPECT_NE(render::fontFileForFamily("Marker Felt").find("ComicNeue-Regular"), std::string::npos);
+    EXPECT_NE(render::fontFileForFamily("Marker Felt-Wide").find("ComicNeue-Bold"), std::string::npos)
+        << "the heavier cut";
     EXPECT_NE(render::fontFileForFamily("DejaVu Sans").find("DejaVuSans"), std::string::npos);
     EXPECT_FALSE(render::fontFileForFamily("No Such Family At All").empty());
 }
