@@ -54,6 +54,17 @@ void styleLabel(Label& label, float size) {
     label.setTextAlignment(platform::TextAlignment::Center);
     label.setBackgroundColor(Color::clear());
 }
+
+// The aim readouts move over everything the match shows (sky, meadow, the figures, the bars), so they are lettered
+// as the game's pictures are: heavy, light letters in the dark ink every drawn thing is outlined in.
+void styleReadout(Label& label) {
+    label.setFont("Marker Felt-Wide", 13);
+    label.setTextColor(Color{1, 0.984f, 0.91f, 1});
+    label.setOutlineColor(Color{0.18f, 0.125f, 0.094f, 1});
+    label.setOutlineWidth(1);
+    label.setTextAlignment(platform::TextAlignment::Center);
+    label.setBackgroundColor(Color::clear());
+}
 }  // namespace
 
 std::shared_ptr<KSGameView> KSGameView::create(Rect frame) { return std::make_shared<KSGameView>(frame); }
@@ -112,8 +123,10 @@ void KSGameView::load() {
     // The aim line is shaped by its transform alone, which acts about this centre.
     lineView_->setCenter({0, 2.5f});
 
-    angleLabel_ = Label::create(Rect(20, 20, 50, 50));
-    powerLabel_ = Label::create(Rect(20, 20, 50, 50));
+    // Each readout's frame is its outlined text and no more (wide enough for "270.0˚"), so that keeping the frame on
+    // the screen keeps the text there; the aim places it by its centre (see moveAim).
+    angleLabel_ = Label::create(Rect(20, 35, 50, 20));
+    powerLabel_ = Label::create(Rect(20, 35, 50, 20));
 
     // Taller than wide on purpose; it never clips, so what lies beyond x 320 is still drawn.
     controlsView_ = View::create(Rect(0, 0, 320, 480));
@@ -184,8 +197,8 @@ void KSGameView::load() {
     startLineNubView_->setBackgroundColor(Color::clear());
     lineView_->setBackgroundColor(Color::black());
     endLineNumbView_->setBackgroundColor(Color::clear());
-    styleLabel(*angleLabel_, 12);
-    styleLabel(*powerLabel_, 12);
+    styleReadout(*angleLabel_);
+    styleReadout(*powerLabel_);
     ground_->setBackgroundColor(Color::clear());
 
     // Thirteen tiles, each overlapping the next by a point, reach past both ends of the field; each strip then

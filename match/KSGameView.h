@@ -129,6 +129,9 @@ private:
         double degrees = 0;
     };
     AimReading readAim(platform::Point finger, const KSPlayer& shooter) const;
+    // What the aim readouts must not cover, in the match view's points: the health strip while it shows, and the
+    // options button.
+    std::vector<platform::Rect> readoutsKeepClear() const;
     void hideAimMarks();
     void beginAim(const platform::TouchSet& touches);
     void moveAim(const platform::TouchSet& touches);

@@ -1,8 +1,12 @@
 // Aiming by touch: the drag is drawn like a bow string, its length the power and its direction reversed the
 // direction of the shot. Everything here is in the match view's screen points, wherever the camera stands.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <vector>
 
 #include "match/KSGameView.h"
 #include "overlay/KSOptionsScreen.h"
@@ -10,8 +14,63 @@
 #include "player/KSPlayer.h"
 
 using platform::AffineTransform;
+using platform::Point;
 using platform::Rect;
 using platform::TouchSet;
+
+namespace {
+
+// Where a readout goes: where the aim wants it, when that is wholly on the screen and clear of everything in
+// keepClear; else the nearest place that is. That place lies against the screen's edges and against the sides of
+// at most two of the things to keep clear of (the corner between the health strip and the screen's edge, or
+// between the options button and the screen's top), so those are the places tried.
+Rect clearPlace(Rect wanted, Rect screen, const std::vector<Rect>& keepClear) {
+    const platform::Size size = wanted.size;
+    auto onScreen = [&](Point o) {
+        return Point(std::clamp(o.x, screen.minX(), screen.maxX() - size.width),
+                     std::clamp(o.y, screen.minY(), screen.maxY() - size.height));
+    };
+    auto clear = [&](Point o) {
+        return std::none_of(keepClear.begin(), keepClear.end(),
+                            [&](const Rect& r) { return Rect(o, size).intersects(r); });
+    };
+    auto beside = [&](Point o, const Rect& r) {
+        return std::array<Point, 4>{Point(r.minX() - size.width, o.y), Point(r.maxX(), o.y),
+                                    Point(o.x, r.minY() - size.height), Point(o.x, r.maxY())};
+    };
+    std::vector<Point> tries{wanted.origin};
+    for (const Rect& a : keepClear)
+        for (Point p : beside(wanted.origin, a)) {
+            tries.push_back(p);
+            for (const Rect& b : keepClear)
+                if (&b != &a)
+                    for (Point q : beside(p, b)) tries.push_back(q);
+        }
+    // With nothing clear, the readout is at least on the screen.
+    Point best = onScreen(wanted.origin);
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (Point t : tries) {
+        t = onScreen(t);
+        if (!clear(t)) continue;
+        const double distance = std::hypot(double(t.x) - wanted.x(), double(t.y) - wanted.y());
+        if (distance < bestDistance) {
+            best = t;
+            bestDistance = distance;
+        }
+    }
+    return Rect(best, size);
+}
+
+}  // namespace
+
+std::vector<Rect> KSGameView::readoutsKeepClear() const {
+    // The strip and the button are drawn in the match view's own points, as the readouts are (the controls layer
+    // lies at its origin).
+    std::vector<Rect> keepClear;
+    if (!healthView_->isHidden()) keepClear.push_back(healthView_->frame());
+    if (!optionsButton_->isHidden()) keepClear.push_back(optionsButton_->frame());
+    return keepClear;
+}
 
 void KSGameView::hideAimMarks() {
     startLineNubView_->setHidden(true);
@@ -82,14 +141,24 @@ void KSGameView::moveAim(const TouchSet& touches) {
     line = platform::translate(line, 50, 0);
     lineView_->setTransform(line);
 
+    // The angle sits just below and to the right of the touch-down point, the power 25 points above the finger;
+    // a readout that would leave the screen or cover the health strip or the options button (or, for the power,
+    // the angle) goes the shortest way to where it does none of these.
+    const Rect screen = bounds();
+    std::vector<Rect> keepClear = readoutsKeepClear();
+    auto place = [&](platform::Label& readout, Point centre) {
+        const platform::Size size = readout.frame().size;
+        const Rect wanted(centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height);
+        readout.setFrame(clearPlace(wanted, screen, keepClear));
+        keepClear.push_back(readout.frame());
+    };
+
     angleLabel_->setText(platform::format("%02.1f\u02da", aim.degrees));
-    const Rect angleFrame = angleLabel_->frame();
-    angleLabel_->setFrame(Rect(startx_ - 15, starty_ - 15, angleFrame.width(), angleFrame.height()));
+    place(*angleLabel_, Point(startx_ + 10, starty_ + 10));
     angleLabel_->setHidden(false);
 
     powerLabel_->setText(platform::format("%d", static_cast<int>(aim.power)));
-    const Rect powerFrame = powerLabel_->frame();
-    powerLabel_->setFrame(Rect(p.x - 25, p.y - 50, powerFrame.width(), powerFrame.height()));
+    place(*powerLabel_, Point(p.x, p.y - 25));
     powerLabel_->setHidden(false);
 
     // Each move hands the figure its own copy of the aim; the figure's pose follows a tenth of a second behind.

@@ -7,6 +7,7 @@
 #include "tests/support/MatchFixture.h"
 
 using platform::Point;
+using platform::Rect;
 
 namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -65,8 +66,8 @@ TEST_F(AimTest, DragGivesReadoutsLineAndHandOver) {
         move(c.finger);
         EXPECT_EQ(match->angleLabel_->text(), c.angleText) << c.name;
         EXPECT_EQ(match->powerLabel_->text(), c.powerText) << c.name;
-        EXPECT_EQ(match->angleLabel_->frame().origin, (Point{185, 185})) << c.name;
-        EXPECT_EQ(match->powerLabel_->frame().origin, (Point{c.finger.x - 25, c.finger.y - 50})) << c.name;
+        // The angle just below and to the right of the touch-down point (where the readouts go is tested below).
+        EXPECT_EQ(match->angleLabel_->frame().center(), (Point{210, 210})) << c.name;
         EXPECT_FALSE(match->angleLabel_->isHidden()) << c.name;
         EXPECT_FALSE(match->powerLabel_->isHidden()) << c.name;
         EXPECT_EQ(!match->lineView_->isHidden(), c.lineShown) << c.name;
@@ -95,6 +96,60 @@ TEST_F(AimTest, DragGivesReadoutsLineAndHandOver) {
         EXPECT_TRUE(match->powerLabel_->isHidden()) << c.name;
         EXPECT_EQ(KSArrow::flyCount(), 0) << c.name;
         red->setArrowVisible(true);
+    }
+}
+
+// The readouts go where the aim puts them (the angle centred 10 points right of and below the touch-down point, the
+// power 25 points above the finger) when that is wholly on the screen and clear of the health strip, the options
+// button and each other; else they go the shortest way to where they are.
+TEST_F(AimTest, ReadoutsStayOnScreenClearOfTheStripAndTheButtonAndMoveNoFurtherThanThat) {
+    // The keys draw from above the middle of the screen, their drag as long as the power (300 with Up held).
+    auto keys = [](float degrees) {
+        const double r = degrees * std::numbers::pi / 180;
+        return Point(static_cast<float>(300 - 300 * std::cos(r)), static_cast<float>(120 + 300 * std::sin(r)));
+    };
+    struct Case {
+        const char* name;
+        Mode mode;
+        Point start, finger;
+        Point angle, power;  // the centres expected
+    } cases[] = {
+        // The power would cover the red bar, or lie below the screen: it stands just above the strip.
+        {"keys, Up held", Mode::Two, {300, 120}, keys(45), {310, 130}, {keys(45).x, 280}},
+        {"keys at 71 degrees, Up held", Mode::Two, {300, 120}, keys(71), {310, 130}, {keys(71).x, 280}},
+        {"a drag towards the bottom edge", Mode::Two, {240, 150}, {200, 318}, {250, 160}, {200, 280}},
+        // Practice shows no strip, so the same drag keeps its readout.
+        {"the same in practice", Mode::Practice, {240, 150}, {200, 318}, {250, 160}, {200, 293}},
+        {"the finger at the top", Mode::Two, {240, 200}, {250, 10}, {250, 210}, {250, 10}},
+        // The angle comes in from the left edge; the power then steps below it rather than cover it.
+        {"touch-down at the left edge", Mode::Two, {5, 100}, {60, 150}, {25, 110}, {60, 130}},
+        // Below the button is nearer than to its left.
+        {"the finger under the options button", Mode::Two, {300, 100}, {455, 50}, {310, 110}, {455, 45}},
+        {"a short drag in the corner above the strip", Mode::Two, {460, 300}, {470, 310}, {455, 280}, {455, 260}},
+        {"a drag in the open", Mode::Two, {300, 200}, {250, 225}, {310, 210}, {250, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startMatch(c.mode);
+        advance(0.2);
+        down(c.start);
+        move(c.finger);
+        const auto& m = *match;
+        const Rect angle = m.angleLabel_->frame(), power = m.powerLabel_->frame();
+        for (const Rect& r : {angle, power}) {
+            EXPECT_GE(r.minX(), 0);
+            EXPECT_GE(r.minY(), 0);
+            EXPECT_LE(r.maxX(), 480);
+            EXPECT_LE(r.maxY(), 320);
+            if (!m.healthView_->isHidden()) EXPECT_FALSE(r.intersects(m.healthView_->frame()));
+            EXPECT_FALSE(r.intersects(m.optionsButton_->frame()));
+        }
+        EXPECT_FALSE(angle.intersects(power));
+        EXPECT_NEAR(angle.center().x, c.angle.x, 1e-3);
+        EXPECT_NEAR(angle.center().y, c.angle.y, 1e-3);
+        EXPECT_NEAR(power.center().x, c.power.x, 1e-3);
+        EXPECT_NEAR(power.center().y, c.power.y, 1e-3);
+        up(c.start);
     }
 }
 
