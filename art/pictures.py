@@ -809,6 +809,9 @@ def pictures():
         ("popupplayer2.png", "png", None, ribbon(220, 64, "#3d7fd3", "#214f8c", "Player 2", 30)),
         ("you-win.png", "png", None, ribbon(260, 76, "#f6b73b", "#c0741c", "You Win", 38)),
         ("you-lose.png", "png", None, ribbon(260, 76, "#7d8aa0", "#4b566a", "You Lose", 38)),
+        # Two people at one screen: the winner is named, on the same gold ribbon as "You Win".
+        ("player1-wins.png", "png", None, ribbon(260, 76, "#f6b73b", "#c0741c", "Player 1 Wins", 28)),
+        ("player2-wins.png", "png", None, ribbon(260, 76, "#f6b73b", "#c0741c", "Player 2 Wins", 28)),
         ("taptocontinue.png", "png", None, tap_svg()),
         ("target.png", "png", None, target_svg()),
         ("target_back.png", "png", None, target_back_svg()),

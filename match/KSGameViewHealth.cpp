@@ -50,7 +50,11 @@ void KSGameView::gameOver(bool won) {
     // The pictures belong to the world, centred on player 1, where the camera has just gone.
     const Rect f = first->frame();
     const double cx = static_cast<double>(f.x()) + static_cast<double>(f.width()) * 0.5;
-    auto result = ImageView::create(won ? "you-win.png" : "you-lose.png");
+    // Against the computer the result is the person's, player 1's; two people at one screen are told who won.
+    const bool twoPeople = !againstComp_ && !targetAdded_;
+    const char* picture = twoPeople ? (won ? "player1-wins.png" : "player2-wins.png")
+                                    : (won ? "you-win.png" : "you-lose.png");
+    auto result = ImageView::create(picture);
     auto prompt = ImageView::create("taptocontinue.png");
     const platform::Size rs = result->frame().size;
     const platform::Size ps = prompt->frame().size;

@@ -19,6 +19,8 @@ std::vector<ResourcePicture> resourcePictures() {
         {"popupplayer2.png", 220, 64, false},
         {"you-win.png", 260, 76, false},
         {"you-lose.png", 260, 76, false},
+        {"player1-wins.png", 260, 76, false},
+        {"player2-wins.png", 260, 76, false},
         {"taptocontinue.png", 190, 30, false},
         {"target.png", 100, 150, false},
         {"target_back.png", 40, 112, false},

@@ -42,12 +42,18 @@ TEST_F(HealthTest, BarsShrinkFromTheRightAndLoseTheirCaps) {
 }
 
 TEST_F(HealthTest, EndOfMatchShowsTheResultAbovePlayerOne) {
+    // Two people at one screen are told which of them won; against the computer the result is the person's.
     struct Case {
+        Mode mode;
         int loser;
         const char* picture;
-    } cases[] = {{1, "you-win.png"}, {0, "you-lose.png"}};
+    } cases[] = {{Mode::Two, 1, "player1-wins.png"},
+                 {Mode::Two, 0, "player2-wins.png"},
+                 {Mode::Computer, 1, "you-win.png"},
+                 {Mode::Computer, 0, "you-lose.png"}};
     for (const auto& c : cases) {
-        startMatch(Mode::Two);
+        SCOPED_TRACE(c.picture);
+        startMatch(c.mode);
         match->followArrowAtLocation({2800, -400});
         match->setHealth(0, c.loser);
         ASSERT_TRUE(match->isGameOver());
