@@ -35,7 +35,8 @@ TEST_F(SceneTest, LayersSitWhereTheGameDrawsThem) {
         {"blueHealthBar", match->blueHealthBar_, Rect(288, 7, 182, 14)},
         {"redHealthRightCap", match->redHealthRightCap_, Rect(192, 7, 5, 14)},
         {"blueHealthRightCap", match->blueHealthRightCap_, Rect(470, 7, 5, 14)},
-        {"angleLabel", match->angleLabel_, Rect(20, 20, 50, 50)},
+        // As tall as its outlined text, centred where a 50-point square at (20, 20) would be.
+        {"angleLabel", match->angleLabel_, Rect(20, 35, 50, 20)},
         // Built leftwards from the blue outline: reading it back must keep the negative width.
         {"time", match->time_, Rect(283, 7, -86, 16)},
     };
@@ -53,18 +54,21 @@ TEST_F(SceneTest, LayersSitWhereTheGameDrawsThem) {
     EXPECT_EQ(match->time_->fontFamily(), "Marker Felt");
     EXPECT_EQ(match->time_->fontSize(), 16);
     EXPECT_EQ(match->time_->shadowOffset(), (platform::Size{0, 1}));
-    EXPECT_EQ(match->angleLabel_->fontSize(), 12);
-    EXPECT_EQ(match->powerLabel_->shadowColor(), platform::Color::white());
-    const std::pair<std::shared_ptr<platform::Label>, float> labels[] = {
-        {match->time_, 16}, {match->angleLabel_, 12}, {match->powerLabel_, 12}};
-    for (const auto& [label, size] : labels) {
-        EXPECT_EQ(label->fontFamily(), "Marker Felt") << size;
-        EXPECT_EQ(label->fontSize(), size);
-        EXPECT_EQ(label->textAlignment(), platform::TextAlignment::Center) << size;
-        EXPECT_EQ(label->textColor(), platform::Color::black()) << size;
-        EXPECT_EQ(label->backgroundColor(), platform::Color::clear()) << size;
-        EXPECT_EQ(label->shadowColor(), platform::Color::white()) << size;
-        EXPECT_EQ(label->shadowOffset(), (platform::Size{0, 1})) << size;
+    EXPECT_EQ(match->time_->textAlignment(), platform::TextAlignment::Center);
+    EXPECT_EQ(match->time_->textColor(), platform::Color::black());
+    EXPECT_EQ(match->time_->backgroundColor(), platform::Color::clear());
+    EXPECT_EQ(match->time_->shadowColor(), platform::Color::white());
+    // The readouts move over everything, so they are light letters in a dark outline, and cast no shadow.
+    for (const auto& label : {match->angleLabel_, match->powerLabel_}) {
+        EXPECT_EQ(label->fontFamily(), "Marker Felt-Wide");
+        EXPECT_EQ(label->fontSize(), 13);
+        EXPECT_EQ(label->textAlignment(), platform::TextAlignment::Center);
+        EXPECT_EQ(label->backgroundColor(), platform::Color::clear());
+        EXPECT_GT(label->textColor().r + label->textColor().g + label->textColor().b, 2.5f);
+        EXPECT_LT(label->outlineColor().r + label->outlineColor().g + label->outlineColor().b, 0.5f);
+        EXPECT_EQ(label->outlineColor().a, 1);
+        EXPECT_GE(label->outlineWidth(), 1);
+        EXPECT_EQ(label->shadowColor().a, 0);
     }
     EXPECT_EQ(KSGameView::currentGame(), match);
 
