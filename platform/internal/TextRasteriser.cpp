@@ -155,10 +155,10 @@ std::vector<std::pair<uint32_t, std::string>> codepoints(const std::string& s) {
     return out;
 }
 
-// The glyphs grown by `radius` pixels on every side: each pixel takes the strongest coverage of the glyphs' pixels
-// within that reach, a pixel's reach measured from its edge (about half a pixel short of its centre), and softened
-// over the last pixel so that the outline's rim is as smooth as the glyphs' own edges. The result is larger by the
-// radius on each side, inside the same transparent border.
+// The glyphs grown by `radius` pixels on every side: each pixel takes the strongest coverage of the glyph pixels
+// within `radius` of it, measured between the pixels' near edges rather than their centres (so that an outline of
+// one pixel is a whole pixel wide), and fading over one pixel more so that its rim is as smooth as the glyphs' own
+// edges. The result is larger by the radius on each side, inside the same transparent border.
 SDL_Surface* grownGlyphs(const SDL_Surface* glyphs, int radius) {
     const int w = glyphs->w - 2 * kBorder, h = glyphs->h - 2 * kBorder;
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w + 2 * radius + 2 * kBorder, h + 2 * radius + 2 * kBorder,
