@@ -2,12 +2,14 @@
 
 #include <poll.h>
 
+#include <algorithm>
+
 // Last: Xlib's names (None, Window...) must not meet the game's.
 #include <SDL_syswm.h>
 
 namespace platform {
 
-EventWait::EventWait(SDL_Window* window) {
+EventWait::EventWait(SDL_Window* window, int wakeFd) : wakeFd_(wakeFd) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -19,14 +21,23 @@ EventWait::EventWait(SDL_Window* window) {
 }
 
 bool EventWait::next(SDL_Event& event, int timeoutMs) const {
-    if (connection_ < 0) return SDL_WaitEventTimeout(&event, timeoutMs) != 0;
+    if (connection_ < 0) {
+        // SDL's wait cannot also watch the pipe, so it is cut into short sleeps while there is one to watch.
+        if (wakeFd_ >= 0) {
+            pollfd wake{wakeFd_, POLLIN, 0};
+            if (::poll(&wake, 1, 0) == 1) return false;
+            timeoutMs = std::min(timeoutMs, 250);
+        }
+        return SDL_WaitEventTimeout(&event, timeoutMs) != 0;
+    }
     // What came in while the game was busy may already be read off the connection (Xlib reads events while it
     // waits for a reply), so it is taken in first; pumping also sends what the game asked of the display.
     SDL_PumpEvents();
     if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
-    pollfd display{connection_, POLLIN, 0};
-    // An interrupted poll is never restarted: a signal ends the wait, and its quit event is pumped below.
-    ::poll(&display, 1, timeoutMs);
+    pollfd fds[2] = {{connection_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    // An interrupted poll is never restarted: a signal ends the wait.
+    ::poll(fds, wakeFd_ >= 0 ? 2 : 1, timeoutMs);
+    if (wakeFd_ >= 0 && (fds[1].revents & POLLIN)) return false;
     return SDL_PollEvent(&event) != 0;
 }
 

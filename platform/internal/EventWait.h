@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// The window's sleep until the next event or a time limit.
+// The window's sleep until the next event, a quit signal or a time limit.
 //
 // SDL's own wait on X11 wakes itself through the display: at every event it takes in while waiting (the key
 // press or the close that quits the game among them) it sends a message to the window on a second connection
@@ -18,15 +18,16 @@ namespace platform {
 class EventWait {
 public:
     // For the window's display, once the window and its renderer are made (an OpenGL renderer makes the window
-    // anew, on the same connection). Without a window, or off X11, SDL's wait.
-    explicit EventWait(SDL_Window* window);
+    // anew, on the same connection). Without a window, or off X11, SDL's wait. `wakeFd`, when not -1, ends the
+    // wait as soon as it is readable (the quit signals' pipe).
+    explicit EventWait(SDL_Window* window, int wakeFd = -1);
 
-    // The next event, or false when the time ran out first. A signal ends the wait too: SDL turns SIGINT and
-    // SIGTERM into a quit event as it polls.
+    // The next event, or false when the time ran out or `wakeFd` became readable first.
     bool next(SDL_Event& event, int timeoutMs) const;
 
 private:
     int connection_ = -1;  // the X11 connection's file descriptor, or -1 for SDL's wait
+    int wakeFd_ = -1;
 };
 
 }  // namespace platform

@@ -18,9 +18,11 @@
 #include "platform/internal/Animation.h"
 #include "platform/internal/LargeBlocks.h"
 #include "platform/internal/QuietStderr.h"
+#include "platform/internal/QuitSignals.h"
 #include "platform/internal/ScriptPlayer.h"
 #include "platform/internal/ScriptRecorder.h"
 #include "platform/internal/Screenshot.h"
+#include "platform/internal/WindowState.h"
 
 namespace platform {
 
@@ -37,7 +39,15 @@ WindowDriver::~WindowDriver() {
 bool WindowDriver::open() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // A click that gives the window the focus is a click like any other: SDL would drop it, and a window that
+    // lost the focus as it came up (a window manager that starts together with the game leaves it unfocused)
+    // would not answer the player's first click on a board.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The game catches the quit signals itself (QuitSignals), so that one that comes while the loop sleeps wakes
+    // it at once.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    signals_.emplace();
     int videoStatus = 0;
     {
         QuietStderr quiet;
@@ -61,7 +71,8 @@ bool WindowDriver::open() {
     const StartWindow first = chooseStartWindow(options_, saved, usableDisplays());
     if (first.reducedScale)
         log("--scale %d does not fit the display: the window opens at --scale %d", options_.scale, first.reducedScale);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Made hidden and shown once it is ready, without waiting for the window manager (WindowState says why).
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (first.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int x = first.position ? first.position->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     const int y = first.position ? first.position->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
@@ -69,6 +80,7 @@ bool WindowDriver::open() {
     if (!window_) return noDisplay();
     placement_.width = first.width;
     placement_.height = first.height;
+    if (first.position) placement_.x = first.position->x, placement_.y = first.position->y;
     // Without a graphics device to render on, OpenGL could only be Mesa's rasteriser on the processor: the
     // software renderer is taken at once, without loading and starting OpenGL only to throw it away.
     if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !graphicsDevicePresent())
@@ -93,10 +105,39 @@ bool WindowDriver::open() {
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    events_ = EventWait(window_);
+    events_ = EventWait(window_, signals_->fd());
     makeScene();
     layout();
+    requestShow();
     return true;
+}
+
+void WindowDriver::requestShow() {
+    if (!WindowState::showWithoutWaiting(window_)) SDL_ShowWindow(window_);
+    showAskedAt_ = realSeconds();
+}
+
+bool WindowDriver::minimised() const {
+    if (!shownOnce_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) return false;
+    return WindowState::minimised(window_).value_or(true);
+}
+
+void WindowDriver::keepShowing() {
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if ((flags & SDL_WINDOW_SHOWN) && !shownOnce_) {
+        shownOnce_ = true;
+        // Without a window manager nothing gives the window the keyboard: SDL's own showing would.
+        if (!WindowState::windowManagerRunning(window_).value_or(true)) SDL_SetWindowInputFocus(window_);
+    }
+    // A window that is hidden but not minimised was never shown, or was taken off the screen by a window manager
+    // that did not put it back: it is asked for again every so often, and the game goes on meanwhile.
+    if ((flags & SDL_WINDOW_HIDDEN) == 0 || minimised()) {
+        showAskedAt_.reset();
+        return;
+    }
+    const double now = realSeconds();
+    if (!showAskedAt_) showAskedAt_ = now;
+    else if (now - *showAskedAt_ >= kShowAgainAfter) requestShow();
 }
 
 int WindowDriver::run(Window& root, const Script& script) {
@@ -106,6 +147,8 @@ int WindowDriver::run(Window& root, const Script& script) {
     // However the game ends, the recording ends with its quit and the window's place is kept for next time.
     auto finish = [this, &seconds] {
         recorder_.quit(seconds());
+        // The window manager may have said how large its frame is only after the window's last move.
+        rememberPlacement();
         saveWindowSettings(settingsPath_, placement_);
         return 0;
     };
@@ -127,6 +170,9 @@ int WindowDriver::run(Window& root, const Script& script) {
     FramePacer pacer(1.0 / (refresh > 0 ? refresh : 60));
     bool framePending = false;
     for (;;) {
+        // SIGINT, SIGTERM and SIGHUP quit as closing the window does.
+        if (QuitSignals::received()) return finish();
+        keepShowing();
         double now = seconds();
         if (options_.quitAfter && now >= *options_.quitAfter) {
             catchUp(*options_.quitAfter);
@@ -178,6 +224,7 @@ int WindowDriver::run(Window& root, const Script& script) {
         // While the game stands still nothing of it comes due: only an event wakes the loop.
         if (nextEvent < script.events.size() && !stopped) wake = std::min(wake, script.events[nextEvent].time);
         if (options_.quitAfter && !stopped) wake = std::min(wake, *options_.quitAfter);
+        if (showAskedAt_ && !stopped) wake = std::min(wake, clock_.now(*showAskedAt_ + kShowAgainAfter));
         double waitMs = (wake - seconds()) * 1000.0;
         SDL_Event e;
         bool got;
@@ -276,10 +323,8 @@ void WindowDriver::keepTitleBarOnScreen() {
 
 void WindowDriver::rememberPlacement() {
     placement_.fullscreen = isFullScreen();
-    const Uint32 flags = SDL_GetWindowFlags(window_);
     // Full screen, minimised and maximised windows keep the size and place the window had before.
-    if (placement_.fullscreen || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_HIDDEN)) != 0)
-        return;
+    if (placement_.fullscreen || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0 || minimised()) return;
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     // Just out of full screen the window may still report the full-screen size until the window manager has
@@ -289,8 +334,13 @@ void WindowDriver::rememberPlacement() {
     placement_.width = w;
     placement_.height = h;
     SDL_GetWindowPosition(window_, &x, &y);
-    placement_.x = x;
-    placement_.y = y;
+    // SDL says where the window's own area is, but a new window is placed by its outer corner, title bar and
+    // border included, as window managers place it: the corner is what is kept, or each run would open the
+    // window lower by the height of its title bar. Without a window manager the two are the same.
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+    placement_.x = x - left;
+    placement_.y = y - top;
 }
 
 bool WindowDriver::isFullScreen() const {
@@ -313,7 +363,8 @@ void WindowDriver::setFullScreen(bool on) {
 }
 
 void WindowDriver::followVisibility(Window& root) {
-    const bool unseen = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    keepShowing();
+    const bool unseen = minimised();
     if (unseen == clock_.isStopped()) return;
     if (unseen) {
         clock_.stop(realSeconds());

@@ -20,6 +20,7 @@
 #include "platform/internal/KeyInput.h"
 #include "platform/internal/Letterbox.h"
 #include "platform/internal/PointerInput.h"
+#include "platform/internal/QuitSignals.h"
 #include "platform/internal/SceneRenderer.h"
 #include "platform/internal/WindowSettings.h"
 
@@ -80,6 +81,12 @@ private:
     void keepTitleBarOnScreen();
     // Stops the game's clock and sound while the window is minimised or hidden, and starts them again.
     void followVisibility(Window& root);
+    // Asks for the window to be shown, without waiting for it.
+    void requestShow();
+    // Asks again for a window that is hidden without being minimised, every kShowAgainAfter seconds.
+    void keepShowing();
+    // Minimised by the player: hidden after it was once shown, and on X11 iconified by the window manager.
+    bool minimised() const;
     double realSeconds() const;
     static std::vector<SDL_Rect> usableDisplays();
 
@@ -106,7 +113,12 @@ private:
     std::function<double()> realClock_;
     std::string settingsPath_;
     WindowPlacement placement_;
-    std::optional<SDL_Point> fullSize_;  // the size the window had in full screen, until it is a window again
+    std::optional<SDL_Point> fullSize_;
+    std::optional<QuitSignals> signals_;
+    bool shownOnce_ = false;
+    // When the window was last asked to show while it is hidden and not minimised, in real seconds.
+    std::optional<double> showAskedAt_;
+    static constexpr double kShowAgainAfter = 1.0;  // the size the window had in full screen, until it is a window again
 };
 
 }  // namespace platform

@@ -14,8 +14,8 @@
 namespace platform {
 
 struct WindowPlacement {
-    int width = 0, height = 0;  // window units, of the window when it was last a window
-    std::optional<int> x, y;
+    int width = 0, height = 0;  // window units, of the window's own area when it was last a window
+    std::optional<int> x, y;    // its outer corner (the frame's, title bar and border included), where it opens
     bool fullscreen = false;
     bool operator==(const WindowPlacement&) const = default;
 };

@@ -91,12 +91,12 @@ TEST_F(Driver, AScreenshotThatCannotBeWrittenIsLoggedAndTheGameGoesOn) {
     ASSERT_EQ(run(headless("1 screenshot " + path("good.png") + "\n")), 0) << "the next run starts clean";
 }
 
-// SIGINT and SIGTERM end a headless run at once, however far off its last line is, and the recording holds
-// every touch played before.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) end a headless run at once, however far off its last line is,
+// and the recording holds every touch played before.
 TEST_F(Driver, AStopSignalEndsAHeadlessRunPromptly) {
     struct sigaction before {};
-    sigaction(SIGINT, nullptr, &before);
-    const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    sigaction(SIGHUP, nullptr, &before);
+    const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
     for (auto [signal, status] : cases) {
         auto launch = hooks_.launch;
         std::shared_ptr<Timer> sender;
@@ -122,7 +122,7 @@ TEST_F(Driver, AStopSignalEndsAHeadlessRunPromptly) {
     }
     // The signals are the program's own again once the run is over.
     struct sigaction after {};
-    sigaction(SIGINT, nullptr, &after);
+    sigaction(SIGHUP, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 

@@ -2,6 +2,7 @@
 
 // A virtual X display of a test's own: Xvfb on a display number it picks itself, with the openbox window manager
 // when there is one (it is what full screen and minimising need), stopped and cleaned up when the object goes.
+// The window manager may also be started later, as a desktop's session starts it, and without decorations.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,19 +37,36 @@ public:
             return;
         }
         display_ = ":" + number;
-        if (windowManager) {
-            // Openbox keeps a log and looks for its settings under these folders: a scratch one of its own.
-            std::string pattern = (std::filesystem::temp_directory_path() / "kestrin-wm-XXXXXX").string();
-            if (::mkdtemp(pattern.data())) home_ = pattern;
-            // Openbox runs its --startup command once it manages the screen; a program that opened its window
-            // before that could have it left unmanaged, without full screen or minimising.
-            // Openbox starts its command without any of the test's open files, so it says it is ready with a file.
-            if (!home_.empty()) {
-                const std::string ready = home_ + "/ready";
-                wm_ = spawn({"openbox", "--sm-disable", "--startup", "touch " + ready}, -1, display_, home_);
-                for (int i = 0; i < 3000 && ::access(ready.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+        if (windowManager) startWindowManager(true, true);
+    }
+
+    // Starts openbox on the display, with or without title bars and borders on the windows it manages; with
+    // `waitUntilReady`, returns once it manages the screen (a program that opened its window before that could
+    // have it left unmanaged), else at once. False when it cannot start.
+    bool startWindowManager(bool decorated, bool waitUntilReady) {
+        if (display_.empty() || wm_ > 0) return false;
+        // Openbox keeps a log and looks for its settings under these folders: a scratch one of its own.
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestrin-wm-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return false;
+        home_ = pattern;
+        std::filesystem::create_directories(home_ + "/config/openbox");
+        if (!decorated) {
+            const std::string rc = home_ + "/config/openbox/rc.xml";
+            if (std::FILE* f = std::fopen(rc.c_str(), "w")) {
+                std::fputs("<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><applications>"
+                           "<application class=\"*\"><decor>no</decor></application></applications></openbox_config>\n",
+                           f);
+                std::fclose(f);
             }
         }
+        // Openbox runs its --startup command once it manages the screen. It starts its command without any of
+        // the test's open files, so it says it is ready with a file.
+        const std::string ready = home_ + "/ready";
+        wm_ = spawn({"openbox", "--sm-disable", "--startup", "touch " + ready}, -1, display_, home_);
+        if (wm_ <= 0) return false;
+        if (waitUntilReady)
+            for (int i = 0; i < 3000 && ::access(ready.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+        return true;
     }
     ~XDisplay() {
         stop(wm_);

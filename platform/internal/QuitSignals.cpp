@@ -1,0 +1,48 @@
+#include "platform/internal/QuitSignals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+volatile std::sig_atomic_t gReceived = 0;
+volatile int gWakeFd = -1;
+
+void onQuitSignal(int signal) {
+    gReceived = signal;
+    const int saved = errno;
+    if (gWakeFd >= 0) {
+        const char byte = 1;
+        // A full pipe already wakes its reader; the byte is not needed then.
+        [[maybe_unused]] const ssize_t written = ::write(gWakeFd, &byte, 1);
+    }
+    errno = saved;
+}
+
+}  // namespace
+
+QuitSignals::QuitSignals() {
+    gReceived = 0;
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) pipe_[0] = pipe_[1] = -1;
+    gWakeFd = pipe_[1];
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a wait that a signal interrupts returns, so the driver looks at once.
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &old_[i]);
+}
+
+QuitSignals::~QuitSignals() {
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+    gWakeFd = -1;
+    for (int fd : pipe_)
+        if (fd >= 0) ::close(fd);
+}
+
+int QuitSignals::received() { return gReceived; }
+
+}  // namespace platform
