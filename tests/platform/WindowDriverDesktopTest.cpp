@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Script.h"
+#include "platform/Timer.h"
 #include "platform/internal/ScriptRecorder.h"
 #include "platform/internal/WindowDriver.h"
 #include "platform/internal/WindowSettings.h"
@@ -468,6 +470,38 @@ TEST_F(DesktopWindow, TheWindowIsKeptBetweenRunsUnlessTheCommandLineSaysOtherwis
     ASSERT_EQ(run(headless("0 quit\n")), 0) << stderr_;
     EXPECT_EQ(readText(ini), "width=?\n");
     for (const std::string& line : log_) EXPECT_EQ(line.find("window.ini"), std::string::npos) << line;
+}
+
+// Ctrl-C, SIGTERM and SIGHUP (the terminal the game was started from is closed) quit a window as closing it does:
+// status 0, the window's place kept, and the program's own handlers back once the run is over.
+TEST_F(DesktopWindow, AQuitSignalQuitsTheWindowAsClosingItDoesAndKeepsItsPlace) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    const std::string ini = windowSettingsPath();
+    struct sigaction before {};
+    sigaction(SIGHUP, nullptr, &before);
+    auto launch = hooks_.launch;
+    std::shared_ptr<Timer> sender;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::error_code ec;
+        fs::remove(ini, ec);
+        hooks_.launch = [&, launch, signal] {
+            auto window = launch();
+            sender = Timer::scheduled(0.1, window, [signal](Timer&) { std::raise(signal); });
+            return window;
+        };
+        Options o;
+        o.scale = 1;
+        o.quitAfter = 600;
+        o.dataDir = dir_.string();
+        EXPECT_EQ(run(o), 0) << signal << stderr_;
+        const auto kept = loadWindowSettings(ini);
+        ASSERT_TRUE(kept) << signal;
+        EXPECT_EQ(kept->width, 480) << signal;
+    }
+    hooks_.launch = launch;
+    struct sigaction after {};
+    sigaction(SIGHUP, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 }  // namespace
