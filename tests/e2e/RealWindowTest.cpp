@@ -21,8 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/XDisplay.h"
 #include "tests/support/ShellText.h"
+#include "tests/support/WindowedGame.h"
+#include "tests/support/XDisplay.h"
 
 namespace fs = std::filesystem;
 
@@ -44,9 +45,7 @@ int arrows(const std::string& state) {
     return n;
 }
 
-struct Geometry {
-    int x = 0, y = 0, w = 0, h = 0;
-};
+using Geometry = WindowedGame::Geometry;
 
 class RealWindow : public ::testing::Test {
 protected:
@@ -56,11 +55,10 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "kestrin-window-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        fs::create_directories(dir_ / "config");
-        fs::create_directories(dir_ / "Pictures");
+        game_ = std::make_unique<WindowedGame>(display_->display(), dir_);
     }
     void TearDown() override {
-        if (game_) ::pclose(game_);
+        game_.reset();
         if (const char* keep = std::getenv("KESTRIN_WINDOW_TEST_SHOTS"); keep && !dir_.empty()) {
             std::error_code ec;
             fs::create_directories(keep, ec);
@@ -71,60 +69,11 @@ protected:
         display_.reset();
     }
 
-    // A command on the test's display; its standard output.
-    std::string x(const std::string& command) {
-        const std::string full = "DISPLAY=" + display_->display() + " " + command + " 2>/dev/null";
-        std::string out;
-        if (std::FILE* p = ::popen(full.c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, p)) out += buf;
-            ::pclose(p);
-        }
-        return out;
-    }
-
-    void start(const std::string& script, const std::string& args) {
-        std::ofstream(dir_ / "states.txt") << script;
-        const std::string cmd = "cd " + quoted(dir_.string()) + " && DISPLAY=" + display_->display() +
-                                " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" +
-                                quoted((dir_ / "config").string()) + " XDG_PICTURES_DIR=" +
-                                quoted((dir_ / "Pictures").string()) + " HOME=" + quoted(dir_.string()) +
-                                // A game that never gets its window shown would wait for it for ever.
-                                " timeout -k 5 120 " + quoted(KESTRIN_BINARY) + " --script states.txt " + args + " 2>stderr.txt </dev/null";
-        game_ = ::popen(cmd.c_str(), "r");
-        ASSERT_NE(game_, nullptr);
-    }
-
-    // The next state line's JSON, or empty once the game has ended.
-    std::string nextState() {
-        char buf[8192];
-        while (game_ && std::fgets(buf, sizeof buf, game_)) {
-            std::string line = buf;
-            if (line.rfind("state ", 0) == 0) return line.substr(6);
-        }
-        return "";
-    }
-
-    int finish() {
-        const int raw = ::pclose(game_);
-        game_ = nullptr;
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-
-    Geometry geometry(const std::string& window) {
-        Geometry g;
-        std::istringstream info(x("xwininfo -id " + window));
-        for (std::string line; std::getline(info, line);) {
-            auto value = [&line](const char* key, int& out) {
-                if (const size_t at = line.find(key); at != std::string::npos) out = std::atoi(line.c_str() + at + std::strlen(key));
-            };
-            value("Absolute upper-left X:", g.x);
-            value("Absolute upper-left Y:", g.y);
-            value("Width:", g.w);
-            value("Height:", g.h);
-        }
-        return g;
-    }
+    std::string x(const std::string& command) { return game_->x(command); }
+    void start(const std::string& script, const std::string& args) { ASSERT_TRUE(game_->start(script, args)); }
+    std::string nextState() { return game_->nextState(); }
+    int finish() { return game_->finish(); }
+    Geometry geometry(const std::string& window) { return game_->geometry(window); }
 
     // A screenshot of the whole display, as a person would see it.
     SDL_Surface* screenshot(const std::string& name) {
@@ -144,7 +93,7 @@ protected:
 
     std::unique_ptr<XDisplay> display_;
     fs::path dir_;
-    std::FILE* game_ = nullptr;
+    std::unique_ptr<WindowedGame> game_;
 };
 
 TEST_F(RealWindow, APersonPlaysWithTheMouseAndTheKeysInAWindowAndFullScreen) {
