@@ -45,8 +45,9 @@ int noteFailure(Display* display, XErrorEvent* e) {
     return 0;
 }
 
-// Whether the thread sleeps in a poll of one descriptor with a time limit, as the run loop does waiting for the
-// next event; Xlib waiting for a reply polls without one. /proc's syscall file shows it.
+// Whether the thread sleeps in a poll of two descriptors (the display's and the quit signals') with a time limit,
+// as the run loop does waiting for the next event; Xlib waiting for a reply polls one without a limit. /proc's
+// syscall file shows it.
 bool sleepsWaitingForEvents(pid_t thread) {
     std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
     std::string number, fds, count, limit;
@@ -54,9 +55,9 @@ bool sleepsWaitingForEvents(pid_t thread) {
     const long call = std::stol(number);
     const unsigned long n = std::stoul(count, nullptr, 16), l = std::stoul(limit, nullptr, 16);
 #ifdef SYS_poll
-    if (call == SYS_poll) return n == 1 && static_cast<int>(l) >= 0;
+    if (call == SYS_poll) return n == 2 && static_cast<int>(l) >= 0;
 #endif
-    if (call == SYS_ppoll) return n == 1 && l != 0;
+    if (call == SYS_ppoll) return n == 2 && l != 0;
     return false;
 }
 
