@@ -126,6 +126,7 @@ void WindowDriver::keepShowing() {
     const Uint32 flags = SDL_GetWindowFlags(window_);
     if ((flags & SDL_WINDOW_SHOWN) && !shownOnce_) {
         shownOnce_ = true;
+        shownAt_ = realSeconds();
         // Without a window manager nothing gives the window the keyboard: SDL's own showing would.
         if (!WindowState::windowManagerRunning(window_).value_or(true)) SDL_SetWindowInputFocus(window_);
     }
@@ -362,8 +363,19 @@ void WindowDriver::setFullScreen(bool on) {
     layout();
 }
 
+void WindowDriver::askForTheKeyboard() {
+    if (!shownOnce_ || focusAsked_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0) return;
+    if (realSeconds() - shownAt_ > kAskForTheKeyboardWithin) {
+        focusAsked_ = true;
+    } else if (WindowState::windowManagerRunning(window_).value_or(false)) {
+        SDL_RaiseWindow(window_);
+        focusAsked_ = true;
+    }
+}
+
 void WindowDriver::followVisibility(Window& root) {
     keepShowing();
+    askForTheKeyboard();
     const bool unseen = minimised();
     if (unseen == clock_.isStopped()) return;
     if (unseen) {

@@ -87,6 +87,10 @@ private:
     void keepShowing();
     // Minimised by the player: hidden after it was once shown, and on X11 iconified by the window manager.
     bool minimised() const;
+    // A window just opened has the keyboard, but a window manager that takes charge of the window as it starts
+    // itself (one started together with the game) leaves it without: a window that lacks it soon after it is
+    // first shown asks the manager for it, once.
+    void askForTheKeyboard();
     double realSeconds() const;
     static std::vector<SDL_Rect> usableDisplays();
 
@@ -118,7 +122,10 @@ private:
     bool shownOnce_ = false;
     // When the window was last asked to show while it is hidden and not minimised, in real seconds.
     std::optional<double> showAskedAt_;
-    static constexpr double kShowAgainAfter = 1.0;  // the size the window had in full screen, until it is a window again
+    static constexpr double kShowAgainAfter = 1.0;
+    double shownAt_ = 0;  // real seconds
+    bool focusAsked_ = false;
+    static constexpr double kAskForTheKeyboardWithin = 5.0;  // the size the window had in full screen, until it is a window again
 };
 
 }  // namespace platform

@@ -107,10 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Managers, WindowPlace,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A desktop's autostart starts the window manager and the game at the same moment. The manager takes charge of
-// the game's window late (or is asked to show it while it is still starting) and leaves it without the focus;
-// the player's first click on Practice must still start practice, and the game must quit when it is told to.
-// The runs put the two starts a few milliseconds apart, either way round.
-TEST(WindowManagerAtStart, AGameStartedTogetherWithItsWindowManagerAnswersTheFirstClick) {
+// the game's window late (or is asked to show it while it is still starting, and loses the request) and leaves
+// it without the focus; yet the player's keys must reach it (M turns the sound off), the first click on Practice
+// must start practice, and the game must quit when it is told to. The runs put the two starts a few
+// milliseconds apart, either way round.
+TEST(WindowManagerAtStart, AGameStartedTogetherWithItsWindowManagerAnswersTheKeysAndTheFirstClick) {
     const int gameFirstByMs[] = {0, 30, -30, 80};
     for (const int lead : gameFirstByMs) {
         XDisplay display("1280x800x24", false);
@@ -122,12 +123,14 @@ TEST(WindowManagerAtStart, AGameStartedTogetherWithItsWindowManagerAnswersTheFir
             ASSERT_TRUE(display.startWindowManager(true, false));
             ::usleep(static_cast<useconds_t>(-lead) * 1000);
         }
-        ASSERT_TRUE(game.start("2.5 state\n3.5 state\n", "--mute --quit-after 4", 30));
+        ASSERT_TRUE(game.start("2.5 state\n3 state\n4 state\n", "--mute --quit-after 4.5", 30));
         if (lead >= 0) {
             ::usleep(static_cast<useconds_t>(lead) * 1000);
             ASSERT_TRUE(display.startWindowManager(true, false));
         }
-        ASSERT_TRUE(has(game.nextState(), "\"screen\":\"home\"")) << lead << game.stderrText();
+        ASSERT_TRUE(has(game.nextState(), "\"soundOn\":true")) << lead << game.stderrText();
+        game.x("xdotool key m");
+        EXPECT_TRUE(has(game.nextState(), "\"soundOn\":false")) << "the keys reach the game first by " << lead << " ms";
         const std::string window = game.window();
         ASSERT_FALSE(window.empty());
         const WindowedGame::Geometry g = settledPlace(game, window);
