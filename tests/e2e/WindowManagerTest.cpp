@@ -123,7 +123,8 @@ TEST(WindowManagerAtStart, AGameStartedTogetherWithItsWindowManagerAnswersTheKey
             ASSERT_TRUE(display.startWindowManager(true, false));
             ::usleep(static_cast<useconds_t>(-lead) * 1000);
         }
-        ASSERT_TRUE(game.start("2.5 state\n3 state\n4 state\n", "--mute --quit-after 4.5", 30));
+        // Each step acts right after the state line before it, and the lines are far enough apart for it.
+        ASSERT_TRUE(game.start("2.5 state\n4 state\n5.5 state\n", "--mute --quit-after 6", 30));
         if (lead >= 0) {
             ::usleep(static_cast<useconds_t>(lead) * 1000);
             ASSERT_TRUE(display.startWindowManager(true, false));
