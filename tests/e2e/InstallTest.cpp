@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -312,10 +314,20 @@ TEST_F(Install, TheBuildTreesGamePlaysWithTheSourceTreesResources) {
 
 // Debian's layout: the binary in games/, the game's data in share/games/kestrin/, the desktop's files where
 // the desktop looks. The layout is chosen when the build is configured, so this configures the source into a
-// scratch build of its own (unoptimised, the game alone, which takes seconds), installs it and plays.
+// build of its own beside the test's (unoptimised, the game alone, which takes seconds), installs it and plays.
+// Every run of the tests (ctest's and the whole program's, several at once) shares that build, one at a time, so
+// that it is made once and the others find it made.
 TEST_F(Install, DebiansLayoutInstallsAndPlaysFromItsPrefix) {
-    const fs::path build = scratch / "debian-build";
+    const fs::path build = fs::path(KESTRIN_BUILD_DIR) / "debian-layout";
     const fs::path root = scratch / "debian";
+    fs::create_directories(build);
+    const int lock = ::open((build / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{lock};
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
     const std::string cmake = quoted(KESTRIN_CMAKE_COMMAND);
     Outcome configured = shell(cmake + " -S " + quoted(KESTRIN_SOURCE_DIR) + " -B " + quoted(build.string()) +
                                " -G " + quoted(KESTRIN_CMAKE_GENERATOR) + " -DCMAKE_CXX_COMPILER=" +
