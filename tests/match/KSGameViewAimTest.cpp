@@ -141,7 +141,9 @@ TEST_F(AimTest, ReadoutsStayOnScreenClearOfTheStripAndTheButtonAndMoveNoFurtherT
             EXPECT_GE(r.minY(), 0);
             EXPECT_LE(r.maxX(), 480);
             EXPECT_LE(r.maxY(), 320);
-            if (!m.healthView_->isHidden()) EXPECT_FALSE(r.intersects(m.healthView_->frame()));
+            if (!m.healthView_->isHidden()) {
+                EXPECT_FALSE(r.intersects(m.healthView_->frame()));
+            }
             EXPECT_FALSE(r.intersects(m.optionsButton_->frame()));
         }
         EXPECT_FALSE(angle.intersects(power));
