@@ -73,7 +73,9 @@ class WindowPlace : public ::testing::TestWithParam<Manager> {};
 TEST_P(WindowPlace, TheWindowOpensWhereItWasLeftRunAfterRun) {
     XDisplay display("1280x800x24", false);
     if (!display.started()) GTEST_SKIP() << display.error();
-    if (GetParam().running) ASSERT_TRUE(display.startWindowManager(GetParam().decorated, true));
+    if (GetParam().running) {
+        ASSERT_TRUE(display.startWindowManager(GetParam().decorated, true));
+    }
     Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());
     WindowedGame game(display.display(), scratch.path());
