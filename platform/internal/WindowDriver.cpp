@@ -191,8 +191,9 @@ int WindowDriver::run(Window& root, const Script& script) {
         // screen, or whole when the window asked for it: a timer or an event that changed nothing presents
         // nothing.
         // A frame comes no sooner than its refresh; until then what changed waits for it. A window nobody can
-        // see draws nothing, and its clock waits for it.
-        if (clock_.isStopped()) {
+        // see draws nothing, and its clock waits for it; a window not shown yet draws nothing either (its clock
+        // goes on), and its first frame is drawn as it appears.
+        if (clock_.isStopped() || !shownOnce_) {
             framePending = false;
         } else if (redraw || pacer.due(now)) {
             const bool first = !shownFirst;
