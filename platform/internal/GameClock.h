@@ -5,7 +5,7 @@
 namespace platform {
 
 // The game's time in a window: real seconds since launch, less every stretch in which the window could not be
-// seen. While it is stopped the game's time stands still, and it goes on from the same reading when the window
+// seen and every stall of the process. While it is stopped the game's time stands still, and it goes on from the same reading when the window
 // comes back, so that nothing in the game sees the gap.
 class GameClock {
 public:
@@ -18,6 +18,11 @@ public:
         if (!stoppedAt_) return;
         if (real > *stoppedAt_) paused_ += real - *stoppedAt_;
         stoppedAt_.reset();
+    }
+    // Takes a stretch of real time that has just passed out of the game's time, as if the window had been away
+    // for it (a stall of the whole process).
+    void skip(double seconds) {
+        if (!stoppedAt_ && seconds > 0) paused_ += seconds;
     }
 
 private:

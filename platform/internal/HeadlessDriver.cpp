@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 
-// SIGINT, SIGTERM and SIGHUP end a headless run, with the shell's status for the signal.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a headless run, with the shell's status for the signal.
 bool stopped() { return QuitSignals::received() != 0; }
 
 }  // namespace

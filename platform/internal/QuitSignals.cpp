@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 namespace platform {
 
@@ -33,11 +34,16 @@ QuitSignals::QuitSignals() {
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a wait that a signal interrupts returns, so the driver looks at once.
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &old_[i]);
+    for (size_t i = 0; i < std::size(kQuit); ++i) sigaction(kQuit[i], &action, &oldQuit_[i]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (size_t i = 0; i < std::size(kIgnored); ++i) sigaction(kIgnored[i], &ignore, &oldIgnored_[i]);
 }
 
 QuitSignals::~QuitSignals() {
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+    for (size_t i = 0; i < std::size(kQuit); ++i) sigaction(kQuit[i], &oldQuit_[i], nullptr);
+    for (size_t i = 0; i < std::size(kIgnored); ++i) sigaction(kIgnored[i], &oldIgnored_[i], nullptr);
     gWakeFd = -1;
     for (int fd : pipe_)
         if (fd >= 0) ::close(fd);

@@ -1,9 +1,12 @@
 #pragma once
 
-// The signals that ask the game to quit: SIGINT (Ctrl-C), SIGTERM and SIGHUP (a closed terminal, a logout).
-// While an object of this class lives, each of them is caught instead of ending the process: the signal is
-// noted and a byte is written to a pipe, so that a driver asleep in poll() on the pipe wakes at once, however
-// the signal fell between its checks. The handlers that were there before are put back when it goes.
+// The signals that ask the game to quit: SIGINT (Ctrl-C), SIGTERM, SIGHUP (a closed terminal, a logout) and
+// SIGQUIT (Ctrl-\). While an object of this class lives, each of them is caught instead of ending the process:
+// the signal is noted and a byte is written to a pipe, so that a driver asleep in poll() on the pipe wakes at
+// once, however the signal fell between its checks. The signals that would end the game without a word are
+// ignored meanwhile: SIGPIPE (a reader of the state lines that went away makes their write fail, which is said
+// once like any failed write), SIGUSR1 and SIGUSR2 (the game has no use for them). The dispositions that were
+// there before are put back when it goes.
 
 #include <csignal>
 
@@ -24,8 +27,10 @@ public:
     int fd() const { return pipe_[0]; }
 
 private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction old_[3] {};
+    static constexpr int kQuit[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    static constexpr int kIgnored[] = {SIGPIPE, SIGUSR1, SIGUSR2};
+    struct sigaction oldQuit_[4] {};
+    struct sigaction oldIgnored_[3] {};
     int pipe_[2] = {-1, -1};
 };
 

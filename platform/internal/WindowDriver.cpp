@@ -112,6 +112,10 @@ bool WindowDriver::open() {
     return true;
 }
 
+void WindowDriver::noteStall(double overrun) {
+    if (overrun > kStall) clock_.skip(overrun);
+}
+
 void WindowDriver::requestShow() {
     if (!WindowState::showWithoutWaiting(window_)) SDL_ShowWindow(window_);
     showAskedAt_ = realSeconds();
@@ -154,12 +158,10 @@ int WindowDriver::run(Window& root, const Script& script) {
         return 0;
     };
     // A frame or a blocking present may keep the loop a few milliseconds past a slot of the 80-per-second
-    // arrow timer; those slots still fire, so the game keeps its pace on any display. After a long stall
-    // (a suspended laptop) the missed slots are skipped instead, as a late timer's are.
-    auto catchUp = [&loop](double t) {
-        if (t - loop.now() <= 0.25) loop.runUntil(t);
-        else loop.advanceTo(t);
-    };
+    // arrow timer; those slots still fire, so the game keeps its pace on any display, and runs every slot as
+    // the headless replay of its recording does. A stall is not in the game's time at all (noteStall).
+    auto catchUp = [&loop](double t) { loop.runUntil(t); };
+    double busyFrom = realSeconds();
     size_t nextEvent = 0;
     bool redraw = true;
     bool shownFirst = false;
@@ -171,7 +173,7 @@ int WindowDriver::run(Window& root, const Script& script) {
     FramePacer pacer(1.0 / (refresh > 0 ? refresh : 60));
     bool framePending = false;
     for (;;) {
-        // SIGINT, SIGTERM and SIGHUP quit as closing the window does.
+        // SIGINT, SIGTERM, SIGHUP and SIGQUIT quit as closing the window does.
         if (QuitSignals::received()) return finish();
         keepShowing();
         double now = seconds();
@@ -227,11 +229,15 @@ int WindowDriver::run(Window& root, const Script& script) {
         if (nextEvent < script.events.size() && !stopped) wake = std::min(wake, script.events[nextEvent].time);
         if (options_.quitAfter && !stopped) wake = std::min(wake, *options_.quitAfter);
         if (showAskedAt_ && !stopped) wake = std::min(wake, clock_.now(*showAskedAt_ + kShowAgainAfter));
+        const double sleepFrom = realSeconds();
+        noteStall(sleepFrom - busyFrom);
         double waitMs = (wake - seconds()) * 1000.0;
         SDL_Event e;
         bool got;
         if (waitMs <= 0) got = SDL_PollEvent(&e);
         else got = events_.next(e, static_cast<int>(std::min(waitMs, 1.0e6)) + 1);
+        busyFrom = realSeconds();
+        noteStall(busyFrom - sleepFrom - std::max(0.0, waitMs / 1000.0));
         while (got) {
             double t = seconds();
             catchUp(t);

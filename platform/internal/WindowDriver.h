@@ -81,6 +81,12 @@ private:
     void keepTitleBarOnScreen();
     // Stops the game's clock and sound while the window is minimised or hidden, and starts them again.
     void followVisibility(Window& root);
+    // A stall of the whole process (SIGSTOP and SIGCONT, a suspended machine, a swap storm) is time the game did
+    // not see, as a minimise is: its clock stands still for it, so that the window, its recording and the
+    // recording's replay run the same timer slots at the same times. `overrun` is how far the loop overran what
+    // it meant to do (its sleep, or a turn of its work, which takes milliseconds); past kStall it was a stall.
+    void noteStall(double overrun);
+    static constexpr double kStall = 0.25;
     // Asks for the window to be shown, without waiting for it.
     void requestShow();
     // Asks again for a window that is hidden without being minimised, every kShowAgainAfter seconds.

@@ -91,12 +91,12 @@ TEST_F(Driver, AScreenshotThatCannotBeWrittenIsLoggedAndTheGameGoesOn) {
     ASSERT_EQ(run(headless("1 screenshot " + path("good.png") + "\n")), 0) << "the next run starts clean";
 }
 
-// SIGINT, SIGTERM and SIGHUP (a closed terminal) end a headless run at once, however far off its last line is,
-// and the recording holds every touch played before.
+// SIGINT, SIGTERM, SIGHUP (a closed terminal) and SIGQUIT end a headless run at once, however far off its last
+// line is, and the recording holds every touch played before.
 TEST_F(Driver, AStopSignalEndsAHeadlessRunPromptly) {
     struct sigaction before {};
     sigaction(SIGHUP, nullptr, &before);
-    const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}};
     for (auto [signal, status] : cases) {
         auto launch = hooks_.launch;
         std::shared_ptr<Timer> sender;
@@ -123,6 +123,29 @@ TEST_F(Driver, AStopSignalEndsAHeadlessRunPromptly) {
     // The signals are the program's own again once the run is over.
     struct sigaction after {};
     sigaction(SIGHUP, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// The signals the game has no use for change nothing: SIGUSR1 and SIGUSR2 are ignored, and SIGPIPE too (a reader
+// of the state lines that went away makes their write fail, which is said once). The run goes on to its end.
+TEST_F(Driver, SignalsTheGameHasNoUseForAreIgnored) {
+    struct sigaction before {};
+    sigaction(SIGPIPE, nullptr, &before);
+    for (const int signal : {SIGUSR1, SIGUSR2, SIGPIPE}) {
+        auto launch = hooks_.launch;
+        std::shared_ptr<Timer> sender;
+        hooks_.launch = [&, launch, signal] {
+            auto window = launch();
+            sender = Timer::scheduled(1.25, window, [signal](Timer&) { std::raise(signal); });
+            return window;
+        };
+        EXPECT_EQ(run(headless("0.5 tap 10 20\n3 state\n")), 0) << signal;
+        hooks_.launch = launch;
+        EXPECT_EQ(ticks_, 6) << "every tick to the end, after signal " << signal;
+        EXPECT_EQ(stdout_, "state {\"time\":3.000000}\n") << signal;
+    }
+    struct sigaction after {};
+    sigaction(SIGPIPE, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 

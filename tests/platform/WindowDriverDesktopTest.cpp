@@ -472,8 +472,8 @@ TEST_F(DesktopWindow, TheWindowIsKeptBetweenRunsUnlessTheCommandLineSaysOtherwis
     for (const std::string& line : log_) EXPECT_EQ(line.find("window.ini"), std::string::npos) << line;
 }
 
-// Ctrl-C, SIGTERM and SIGHUP (the terminal the game was started from is closed) quit a window as closing it does:
-// status 0, the window's place kept, and the program's own handlers back once the run is over.
+// Ctrl-C, SIGTERM, SIGHUP (the terminal the game was started from is closed) and SIGQUIT quit a window as closing
+// it does: status 0, the window's place kept, and the program's own handlers back once the run is over.
 TEST_F(DesktopWindow, AQuitSignalQuitsTheWindowAsClosingItDoesAndKeepsItsPlace) {
     ScopedEnv video("SDL_VIDEODRIVER", "dummy");
     const std::string ini = windowSettingsPath();
@@ -481,7 +481,7 @@ TEST_F(DesktopWindow, AQuitSignalQuitsTheWindowAsClosingItDoesAndKeepsItsPlace) 
     sigaction(SIGHUP, nullptr, &before);
     auto launch = hooks_.launch;
     std::shared_ptr<Timer> sender;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         std::error_code ec;
         fs::remove(ini, ec);
         hooks_.launch = [&, launch, signal] {
@@ -502,6 +502,47 @@ TEST_F(DesktopWindow, AQuitSignalQuitsTheWindowAsClosingItDoesAndKeepsItsPlace) 
     struct sigaction after {};
     sigaction(SIGHUP, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// A stall of the whole process (SIGSTOP, then SIGCONT five seconds later) is time the game did not see: its clock
+// stands still for it, as for a minimise, and every timer slot runs at its own time, as the headless replay of
+// the window's recording runs them. (A game whose time jumped with the stall skipped the slots it missed, and its
+// replay did not.)
+TEST_F(DesktopWindow, AStallOfTheProcessIsTimeTheGameDidNotSee) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    ASSERT_EQ(SDL_Init(0), 0);
+    Options o;
+    o.scale = 1;
+    o.quitAfter = 3;
+    ScriptRecorder recorder;
+    std::vector<double> fires;
+    {
+        WindowDriver driver(o, hooks_, recorder);
+        ASSERT_TRUE(driver.open());
+        Audio::init(true);
+        RunLoop::main().reset(0);
+        auto window = Window::create();
+        auto tick = Timer::scheduled(
+            0.1, window, [&fires](Timer&) { fires.push_back(RunLoop::main().now()); }, {}, true);
+        double fake = 0;
+        bool stalled = false;
+        driver.setRealClock([&] {
+            fake += 0.01;
+            if (!stalled && fake > 1.05) {
+                stalled = true;
+                fake += 5;
+            }
+            return fake;
+        });
+        EXPECT_EQ(driver.run(*window, Script{}), 0);
+        EXPECT_TRUE(stalled);
+        EXPECT_GT(fake, 8) << "the run took its three seconds of game time and the five of the stall";
+        window.reset();
+    }
+    Audio::shutdown();
+    SDL_Quit();
+    ASSERT_EQ(fires.size(), 30u);
+    for (size_t i = 0; i < fires.size(); ++i) EXPECT_NEAR(fires[i], 0.1 * static_cast<double>(i + 1), 1e-9) << i;
 }
 
 }  // namespace
