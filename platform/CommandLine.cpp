@@ -35,10 +35,11 @@ std::string usageText() {
            "shooting (45 degrees, 100 points at first).\n"
            "The window's size and place are kept in $XDG_CONFIG_HOME/kestrin/window.ini.\n"
            "\n"
-           "Ctrl-C (SIGINT), SIGTERM or SIGHUP (a closed terminal) ends a headless run at once with status 130,\n"
-           "143 or 129, and quits a window as closing it does (status 0); a recording is complete up to that\n"
-           "moment. A bad command line or script gives status 2, missing resources 1, and a recording or\n"
-           "screenshot that could not be written 1.\n";
+           "Ctrl-C (SIGINT), SIGTERM, SIGHUP (a closed terminal) or SIGQUIT ends a headless run at once with\n"
+           "status 130, 143, 129 or 131, and quits a window as closing it does (status 0); a recording is complete\n"
+           "up to that moment. SIGUSR1, SIGUSR2 and SIGPIPE are ignored. A stop of the process (SIGSTOP or a\n"
+           "suspended machine) is time a window's game does not see. A bad command line or script gives status 2,\n"
+           "missing resources 1, and a recording, screenshot or state line that could not be written 1.\n";
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
