@@ -1,36 +1,17 @@
 #pragma once
 
-// The window as the player left it (size, position, full screen), kept in window.ini in the user's
-// configuration folder between runs. Nothing of the game itself is kept: every match starts from its defaults.
+// How the first window opens: from the command line, the placement kept in window.ini (WindowPlacement) and
+// the displays there are.
 
 #include <SDL.h>
 
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/CommandLine.h"
+#include "platform/internal/WindowPlacement.h"
 
 namespace platform {
-
-struct WindowPlacement {
-    int width = 0, height = 0;  // window units, of the window's own area when it was last a window
-    std::optional<int> x, y;    // its outer corner (the frame's, title bar and border included), where it opens
-    bool fullscreen = false;
-    bool operator==(const WindowPlacement&) const = default;
-};
-
-// The file's text, or nullopt with the reason when it is not one this game wrote.
-std::optional<WindowPlacement> parseWindowSettings(const std::string& text, std::string& error);
-std::string formatWindowSettings(const WindowPlacement& placement);
-
-// $XDG_CONFIG_HOME/kestrin/window.ini, else ~/.config/kestrin/window.ini; empty when there is no home either.
-std::string windowSettingsPath();
-// The saved placement, if a usable one is there. A missing file is nothing to say; one that cannot be read or
-// makes no sense gives one log line and is ignored.
-std::optional<WindowPlacement> loadWindowSettings(const std::string& path);
-// Writes the file, making its folder; a failure gives one log line and nothing else.
-bool saveWindowSettings(const std::string& path, const WindowPlacement& placement);
 
 // How the first window opens.
 struct StartWindow {

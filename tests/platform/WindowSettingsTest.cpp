@@ -1,8 +1,17 @@
 // window.ini: what it holds, where it lives, what happens when it is missing, garbled or cannot be written, and
 // how it and the command line choose the first window.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <exception>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +25,14 @@
 
 using namespace platform;
 namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace {
 
@@ -43,6 +60,8 @@ TEST(WindowSettings, ReadsWhatItWritesAndRefusesWhatItCannotMakeSenseOf) {
         {"a size of nothing", "width=0\nheight=600\n", std::nullopt},
         {"not a number", "width=wide\nheight=600\n", std::nullopt},
         {"a number too long to be a window", "width=99999999999\nheight=600\n", std::nullopt},
+        {"a size no display holds", "width=99999999\nheight=600\n", std::nullopt},
+        {"a corner beyond any display", "width=800\nheight=600\nx=-40000\ny=0\n", std::nullopt},
         {"a line that is no setting", "width=800\nheight=600\nbig\n", std::nullopt},
         {"full screen neither on nor off", "width=800\nheight=600\nfullscreen=maybe\n", std::nullopt},
         {"binary noise", "\x7f" "ELF\x01\x02", std::nullopt},
@@ -83,6 +102,91 @@ TEST_F(Driver, AMissingFileIsNothingAndABadOneIsOneLine) {
     log_.clear();
     fs::create_directories(path("folder.ini"));
     EXPECT_FALSE(loadWindowSettings(path("folder.ini")));
+    EXPECT_EQ(log_.size(), 1u);
+}
+
+// How loadWindowSettings ends, run in a child process so that a file that would hold it for ever or make it throw
+// fails the test instead of hanging or ending the test program: "ignored", "read", or what stopped it.
+std::string probeInAChild(const std::string& file) {
+    const pid_t child = fork();
+    if (child == 0) {
+#ifndef UNDER_ADDRESS_SANITIZER
+        // A reader that would swallow /dev/zero gives up at a gigabyte instead of taking the machine's memory.
+        // (AddressSanitizer reserves far more address space than that, so its build goes without.)
+        const rlimit memory{1ull << 30, 1ull << 30};
+        setrlimit(RLIMIT_AS, &memory);
+#endif
+        // The child never returns into the test: whatever happens, it ends here.
+        try {
+            _exit(loadWindowSettings(file) ? 3 : 0);
+        } catch (const std::exception&) {
+            _exit(4);
+        }
+    }
+    // A correct reader answers at once; ten seconds is only the bound of a wrong one.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return "held the start for good";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "ignored";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return "read";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 4) return "threw (out of memory)";
+    return "exited with " + std::to_string(WEXITSTATUS(status));
+}
+
+// Whatever stands where window.ini should be is the user's: a named pipe, a link to /dev/zero, a huge sparse
+// file or a folder is ignored with one line saying what it is, at once, and the window opens as new; the file
+// is read only as a regular file of at most kWindowSettingsLimit bytes.
+TEST_F(Driver, WhatIsNotASmallRegularFileIsIgnoredWithOneLineAndNeverHoldsTheStart) {
+    const std::string fifo = path("fifo.ini"), zero = path("zero.ini"), sparse = path("sparse.ini"),
+                      folder = path("folder.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    {
+        const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 3ll << 30), 0) << "a 3 GB file of holes";
+        ::close(fd);
+    }
+    fs::create_directories(folder);
+    struct Case {
+        std::string file, said;
+    };
+    const Case cases[] = {
+        {fifo, "is not a regular file (a named pipe)"},
+        {zero, "is not a regular file (a device)"},
+        {sparse, "is larger than 4096 bytes"},
+        {folder, "is not a regular file (a folder)"},
+    };
+    for (const Case& c : cases) {
+        // Only a file that lets the probe go is read here, in the test's own process.
+        const std::string probe = probeInAChild(c.file);
+        EXPECT_EQ(probe, "ignored") << c.file;
+        if (probe != "ignored") continue;
+        log_.clear();
+        EXPECT_EQ(loadWindowSettings(c.file), std::nullopt) << c.file;
+        ASSERT_EQ(log_.size(), 1u) << c.file;
+        EXPECT_NE(log_[0].find(c.file + " " + c.said + "; the window opens as new"), std::string::npos) << log_[0];
+    }
+
+    // The bound itself: the game's own text padded to 4096 bytes is read, one byte more is not.
+    const WindowPlacement p{800, 600, 10, 20, false};
+    std::string text = formatWindowSettings(p);
+    text += "#" + std::string(kWindowSettingsLimit - text.size() - 2, '-') + "\n";
+    ASSERT_EQ(text.size(), kWindowSettingsLimit);
+    std::ofstream(path("full.ini"), std::ios::binary) << text;
+    log_.clear();
+    EXPECT_EQ(loadWindowSettings(path("full.ini")), p);
+    EXPECT_TRUE(log_.empty());
+    std::ofstream(path("over.ini"), std::ios::binary) << text << "\n";
+    EXPECT_EQ(loadWindowSettings(path("over.ini")), std::nullopt);
     EXPECT_EQ(log_.size(), 1u);
 }
 
