@@ -60,6 +60,15 @@ bool WindowDriver::open() {
         SDL_SetError("only SDL's offscreen video driver started");
         return noDisplay();
     }
+    // SDL's dummy driver, asked for by name (SDL_VIDEODRIVER=dummy), is no display either. The tests drive a real
+    // window on it on purpose, and say so with KESTRIN_ALLOW_DUMMY_VIDEO=1.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "dummy") == 0) {
+        const char* allow = std::getenv("KESTRIN_ALLOW_DUMMY_VIDEO");
+        if (!allow || std::strcmp(allow, "1") != 0) {
+            SDL_SetError("SDL_VIDEODRIVER=dummy shows nothing");
+            return noDisplay();
+        }
+    }
     // With SDL's software renderer on X11 the window's pixels go straight to the display; by default SDL would
     // pass them through an OpenGL texture every frame, which on a software OpenGL costs more than the drawing.
     // Other systems may have no direct way, so they keep SDL's choice.

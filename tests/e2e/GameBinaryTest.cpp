@@ -315,6 +315,24 @@ TEST_F(GameBinary, WriteErrorsAreSaidOnceAndEndTheRunWithStatusOne) {
     EXPECT_GE(recorded.size(), 4096u) << "the recording was written until the disk was full";
 }
 
+// SDL's dummy video driver, asked for without --headless, shows nothing: the game says there is no display to open
+// a window on, names --headless and ends with status 1 at once, rather than playing on unseen for ever. (The
+// bound is only for a game that would.)
+TEST_F(GameBinary, TheDummyVideoDriverIsNoDisplayAndNamesHeadless) {
+    const std::string cmd = "cd " + quoted(dir.string()) + " && env -u KESTRIN_ALLOW_DUMMY_VIDEO SDL_VIDEODRIVER=dummy " +
+                            "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + quoted((dir / "config").string()) +
+                            " timeout -s KILL 20 " + quoted(KESTRIN_BINARY) + " >stdout.txt 2>stderr.txt </dev/null";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << "137 is a game still running after 20 s";
+    const std::string err = readFile(dir / "stderr.txt");
+    EXPECT_NE(err.find("there is no display to open a window on (SDL_VIDEODRIVER=dummy shows nothing)"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Use --headless"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "config")) << "no window was opened, so no window.ini was kept";
+}
+
 TEST_F(GameBinary, HelpListsEveryOptionAndVersionPrintsTheVersion) {
     Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);

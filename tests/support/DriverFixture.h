@@ -73,6 +73,9 @@ protected:
         std::filesystem::create_directories(dir_);
         // A window keeps its place in the configuration folder, which for a test is its own scratch folder.
         config_.emplace("XDG_CONFIG_HOME", (dir_ / "config").c_str());
+        // The game refuses SDL's dummy video driver as no display; these tests drive a real window on it on
+        // purpose, and say so.
+        dummyVideo_.emplace("KESTRIN_ALLOW_DUMMY_VIDEO", "1");
         platform::setLogSink([this](const std::string& line) { log_.push_back(line); });
         hooks_.launch = [this] {
             ++launches_;
@@ -89,6 +92,7 @@ protected:
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);
+        dummyVideo_.reset();
         config_.reset();
         testworld::reset();
     }
@@ -116,6 +120,7 @@ protected:
 
     std::filesystem::path dir_;
     std::optional<ScopedEnv> config_;
+    std::optional<ScopedEnv> dummyVideo_;
     std::vector<std::string> log_;
     platform::GameHooks hooks_;
     int launches_ = 0;
