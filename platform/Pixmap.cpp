@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/internal/FileReplace.h"
 #include "platform/internal/OffscreenRenderer.h"
 
 namespace platform {
@@ -31,8 +32,8 @@ Pixmap renderOffscreen(const View& root, int scale) {
 namespace {
 
 // An SDL stream that only grows a byte buffer, so that the picture is encoded whole in memory and then written
-// with every write and the close checked: SDL's own file stream loses the last buffered bytes without a word
-// when the disk is full.
+// with every write checked, whole or not at all: SDL's own file stream loses the last buffered bytes without a
+// word when the disk is full.
 Sint64 bufferSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<std::vector<char>*>(rw->hidden.unknown.data1)->size()); }
 Sint64 bufferSeek(SDL_RWops* rw, Sint64, int) { return bufferSize(rw); }
 size_t bufferRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
@@ -49,31 +50,40 @@ int bufferClose(SDL_RWops* rw) {
 
 }  // namespace
 
-bool Pixmap::savePNG(const std::string& path) const {
-    if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.data()), width, height, 32,
-                                                        width * 4, SDL_PIXELFORMAT_RGBA8888);
-    if (!s) return false;
-    std::vector<char> bytes;
-    SDL_RWops* rw = SDL_AllocRW();
-    bool encoded = false;
-    if (rw) {
-        rw->size = bufferSize;
-        rw->seek = bufferSeek;
-        rw->read = bufferRead;
-        rw->write = bufferWrite;
-        rw->close = bufferClose;
-        rw->hidden.unknown.data1 = &bytes;
-        encoded = IMG_SavePNG_RW(s, rw, 1) == 0;
-    }
-    SDL_FreeSurface(s);
-    if (!encoded || bytes.empty()) return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    return written;
+bool Pixmap::savePNG(const std::string& path, std::string* why) const {
+    std::string reason;
+    const bool saved = [&] {
+        if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height) {
+            reason = "no picture";
+            return false;
+        }
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.data()), width, height,
+                                                            32, width * 4, SDL_PIXELFORMAT_RGBA8888);
+        if (!s) {
+            reason = "out of memory";
+            return false;
+        }
+        std::vector<char> bytes;
+        SDL_RWops* rw = SDL_AllocRW();
+        bool encoded = false;
+        if (rw) {
+            rw->size = bufferSize;
+            rw->seek = bufferSeek;
+            rw->read = bufferRead;
+            rw->write = bufferWrite;
+            rw->close = bufferClose;
+            rw->hidden.unknown.data1 = &bytes;
+            encoded = IMG_SavePNG_RW(s, rw, 1) == 0;
+        }
+        SDL_FreeSurface(s);
+        if (!encoded || bytes.empty()) {
+            reason = "cannot be encoded";
+            return false;
+        }
+        return replaceFile(path, bytes.data(), bytes.size(), reason);
+    }();
+    if (!saved && why) *why = reason;
+    return saved;
 }
 
 }  // namespace platform

@@ -14,7 +14,9 @@ struct Pixmap {
     int height = 0;
     std::vector<uint32_t> pixels;  // 0xRRGGBBAA
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    bool savePNG(const std::string& path) const;
+    // Writes the pixels as a PNG under `path`, whole or not at all (see FileReplace): false when it could not,
+    // with the short reason in `why` when one is asked for ("disk full", …).
+    bool savePNG(const std::string& path, std::string* why = nullptr) const;
 };
 
 // Draws a tree with the values on screen: textured quads with full affine transforms and alpha, background

@@ -49,9 +49,10 @@ std::string screenshotName(const std::tm& t) {
     return text;
 }
 
-std::string saveScreenshot(const Pixmap& pixels, const std::string& folder, std::time_t now) {
+std::string saveScreenshot(const Pixmap& pixels, const std::string& folder, std::time_t now, std::string* why) {
     if (folder.empty()) {
         log("screenshot: there is no pictures or home folder to save it in");
+        if (why) *why = "no pictures folder";
         return "";
     }
     std::tm local{};
@@ -60,10 +61,12 @@ std::string saveScreenshot(const Pixmap& pixels, const std::string& folder, std:
     const std::string stem = name.substr(0, name.size() - 4);
     fs::path path = fs::path(folder) / name;
     std::error_code ec;
-    for (int n = 2; fs::exists(path, ec) && n < 1000; ++n)
+    for (int n = 2; fs::exists(fs::symlink_status(path, ec)) && n < 1000; ++n)
         path = fs::path(folder) / (stem + "-" + std::to_string(n) + ".png");
-    if (!pixels.savePNG(path.string())) {
-        log("screenshot: cannot write %@", path.string());
+    std::string reason;
+    if (!pixels.savePNG(path.string(), &reason)) {
+        log("screenshot: cannot write %@: %@", path.string(), reason);
+        if (why) *why = reason;
         return "";
     }
     log("screenshot: %@", path.string());

@@ -17,8 +17,9 @@ std::string picturesFolder();
 std::string screenshotName(const std::tm& local);
 
 // Saves the pixels in `folder` under the name for `now`, with -2, -3, … added when that name is taken (two
-// shots in one second), and logs the path; a folder that cannot be written gives one log line. The path saved
-// to, or empty.
-std::string saveScreenshot(const Pixmap& pixels, const std::string& folder, std::time_t now);
+// shots in one second), whole or not at all, and logs the path; a folder that cannot take it gives one log line.
+// The path saved to, or empty with the short reason in `why` when one is asked for ("disk full", …).
+std::string saveScreenshot(const Pixmap& pixels, const std::string& folder, std::time_t now,
+                           std::string* why = nullptr);
 
 }  // namespace platform

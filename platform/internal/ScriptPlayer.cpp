@@ -29,9 +29,11 @@ void printState(const GameHooks& hooks) {
 
 void takeScreenshot(const Window& window, int scale, const std::string& path) {
     Pixmap shot = renderOffscreen(window, scale);
-    if (shot.savePNG(path)) return;
+    // Written whole or not at all: a screenshot that fails leaves no file behind.
+    std::string why;
+    if (shot.savePNG(path, &why)) return;
     ++gScreenshotFailures;
-    log("screenshot: cannot write %@", quoted(path, kFileNameLimit));
+    log("screenshot: cannot write %@: %@", quoted(path, kFileNameLimit), why);
 }
 
 }  // namespace

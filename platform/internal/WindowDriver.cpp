@@ -12,8 +12,10 @@
 
 #include "platform/Audio.h"
 #include "platform/Bundle.h"
+#include "platform/Label.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "platform/Timer.h"
 #include "platform/Window.h"
 #include "platform/internal/Animation.h"
 #include "platform/internal/LargeBlocks.h"
@@ -547,6 +549,50 @@ void WindowDriver::tap(Window& root, Point p, double t) {
     root.sendTouchEnded(p);
 }
 
+namespace {
+
+// A line at the bottom of the screen for a couple of seconds, lettered as the aim readouts are so that it reads
+// over anything: what became of an F12 screenshot, which the player would otherwise learn only from the log.
+class Toast : public Label {
+public:
+    using Label::Label;
+};
+
+constexpr double kToastSeconds = 2.0;
+
+// True when there was one to take away.
+bool removeToast(Window& root) {
+    const auto views = root.subviews();
+    bool removed = false;
+    for (const View::Ptr& view : views)
+        if (dynamic_cast<Toast*>(view.get())) {
+            view->removeFromSuperview();
+            removed = true;
+        }
+    return removed;
+}
+
+void showToast(Window& root, const std::string& text) {
+    removeToast(root);
+    auto toast = std::make_shared<Toast>(Rect(10, 294, 460, 22));
+    toast->setFont("Marker Felt-Wide", 13);
+    toast->setTextColor(Color{1, 0.984f, 0.91f, 1});
+    toast->setOutlineColor(Color{0.18f, 0.125f, 0.094f, 1});
+    toast->setOutlineWidth(1);
+    toast->setTextAlignment(TextAlignment::Center);
+    toast->setBackgroundColor(Color::clear());
+    // It is no part of the game: touches go through it to what lies below.
+    toast->setUserInteractionEnabled(false);
+    toast->setText(text);
+    root.addSubview(toast);
+    std::weak_ptr<Toast> weak = toast;
+    Timer::scheduled(kToastSeconds, std::weak_ptr<const void>(weak), [weak](Timer&) {
+        if (auto shown = weak.lock()) shown->removeFromSuperview();
+    });
+}
+
+}  // namespace
+
 // Every key that touches the game does it with touches, recorded like the mouse's, so that a recording of key
 // play replays as the same game and the game's rules for touches hold for the keys too.
 WindowDriver::Outcome WindowDriver::key(Window& root, const KeyStep& step, double t) {
@@ -559,9 +605,16 @@ WindowDriver::Outcome WindowDriver::key(Window& root, const KeyStep& step, doubl
             // The game's own sound switch, the one the options overlay's tick shows.
             if (hooks_.toggleSound) hooks_.toggleSound();
             return Outcome::Redraw;
-        case KeyCommand::Screenshot:
-            saveScreenshot(readPixels(root), picturesFolder(), std::time(nullptr));
-            return Outcome::None;
+        case KeyCommand::Screenshot: {
+            // The picture is of the game alone, without the line about the last one: that is taken off the
+            // screen first.
+            if (removeToast(root)) draw(root, false);
+            std::string why;
+            const std::string saved = saveScreenshot(readPixels(root), picturesFolder(), std::time(nullptr), &why);
+            showToast(root, saved.empty() ? "Screenshot not saved: " + why
+                                          : "Screenshot saved as " + std::filesystem::path(saved).filename().string());
+            return Outcome::Redraw;
+        }
         case KeyCommand::Back:
             // Esc lets go of a drawn string without shooting, and that is all it does; with no string drawn it
             // taps the button it stands for.
