@@ -574,7 +574,8 @@ bool removeToast(Window& root) {
 
 void showToast(Window& root, const std::string& text) {
     removeToast(root);
-    auto toast = std::make_shared<Toast>(Rect(10, 294, 460, 22));
+    // Just above the health bars, which run along the bottom edge in a match.
+    auto toast = std::make_shared<Toast>(Rect(10, 268, 460, 22));
     toast->setFont("Marker Felt-Wide", 13);
     toast->setTextColor(Color{1, 0.984f, 0.91f, 1});
     toast->setOutlineColor(Color{0.18f, 0.125f, 0.094f, 1});

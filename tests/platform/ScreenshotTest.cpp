@@ -170,7 +170,7 @@ void pushF12() {
 // The line at the bottom of the screen, if there is one.
 std::string toastOn(const Window& root) {
     for (const View::Ptr& view : root.subviews())
-        if (auto* label = dynamic_cast<Label*>(view.get()); label && label->frame().y() > 280) return label->text();
+        if (auto* label = dynamic_cast<Label*>(view.get()); label && label->frame().y() > 240) return label->text();
     return "";
 }
 
