@@ -218,6 +218,7 @@ int runApplication(const Options& options, const GameHooks& hooks) {
         std::fprintf(stderr, "kestrin: SDL cannot start: %s\n", SDL_GetError());
         return 1;
     }
+    // SDL_image only writes screenshots (as PNG); pictures are read by platform/internal/PictureDecoder.
     IMG_Init(IMG_INIT_PNG);
 
     int status = 0;

@@ -1,11 +1,9 @@
 #include "platform/Image.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "platform/ImageView.h"
 #include "platform/Log.h"
 #include "platform/View.h"
+#include "platform/internal/PictureDecoder.h"
 #include "platform/internal/PicturePreparation.h"
 
 namespace platform {
@@ -49,48 +48,6 @@ void remember(const std::shared_ptr<Image>& image) {
     list.erase(std::remove_if(list.begin(), list.end(), [](const std::weak_ptr<Image>& w) { return w.expired(); }),
                list.end());
     pruneAt = std::max<size_t>(256, 2 * list.size());
-}
-
-uint32_t bigEndian(const unsigned char* p, int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
-    return v;
-}
-
-// The pixel size of a PNG or JPEG file from its header, without decoding it; false for any other file, or one
-// whose header is cut short, which is then decoded to learn its size.
-bool headerSize(const std::string& file, int& width, int& height) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    unsigned char head[32];
-    size_t got = std::fread(head, 1, sizeof head, f);
-    bool found = false;
-    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (got >= 24 && std::memcmp(head, png, 8) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0) {
-        width = static_cast<int>(bigEndian(head + 16, 4));
-        height = static_cast<int>(bigEndian(head + 20, 4));
-        found = true;
-    } else if (got >= 4 && head[0] == 0xff && head[1] == 0xd8) {
-        // A JPEG's size is in its first start-of-frame segment; the segments before it are skipped by length.
-        long at = 2;
-        unsigned char seg[9];
-        while (std::fseek(f, at, SEEK_SET) == 0 && std::fread(seg, 1, 4, f) == 4 && seg[0] == 0xff) {
-            const int marker = seg[1];
-            const long length = static_cast<long>(bigEndian(seg + 2, 2));
-            const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-            if (frame) {
-                if (std::fread(seg + 4, 1, 5, f) != 5) break;
-                height = static_cast<int>(bigEndian(seg + 5, 2));
-                width = static_cast<int>(bigEndian(seg + 7, 2));
-                found = true;
-                break;
-            }
-            if (marker == 0xd9 || marker == 0xda || length < 2) break;
-            at += 2 + length;
-        }
-    }
-    std::fclose(f);
-    return found && width > 0 && height > 0;
 }
 
 std::map<std::string, Size>& expectedSizes() {
@@ -154,19 +111,31 @@ Image::~Image() {
 
 namespace {
 
-// Decodes one file into the renderer's bordered form; null when it is missing or not a picture, and then
-// `error` says why when the file was there.
-SDL_Surface* decode(const std::string& file, int& width, int& height, std::string* error = nullptr) {
+// Whether a file's header gives the size the picture must have at the file's scale, `points` times the scale (to
+// within the rounding of a size in points that is not whole); else `why` says what it gave.
+bool sizeFits(const picture::Header& header, Size points, int scale, std::string& why) {
+    const float w = points.width * static_cast<float>(scale), h = points.height * static_cast<float>(scale);
+    if (std::fabs(static_cast<float>(header.width) - w) < 1 && std::fabs(static_cast<float>(header.height) - h) < 1)
+        return true;
+    why = "it is " + std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels where " +
+          std::to_string(static_cast<int>(std::lround(w))) + " x " + std::to_string(static_cast<int>(std::lround(h))) +
+          " are expected at scale " + std::to_string(scale);
+    return false;
+}
+
+// Decodes one file of `width` x `height` pixels into the renderer's bordered form; null when it is missing, or
+// when it is not a PNG or JPEG of that size or does not decode, and then `error` says why.
+SDL_Surface* decode(const std::string& file, int width, int height, std::string* error) {
     if (!isFile(file)) return nullptr;
-    SDL_Surface* decoded = IMG_Load(file.c_str());
+    std::string why;
+    SDL_Surface* decoded = picture::loadFile(file, why, width, height);
     if (!decoded) {
-        if (error) *error = IMG_GetError();
+        if (error) *error = why;
         return nullptr;
     }
     SDL_Surface* prepared = render::preparePicture(decoded);
-    width = decoded->w;
-    height = decoded->h;
     SDL_FreeSurface(decoded);
+    if (!prepared && error) *error = SDL_GetError();
     return prepared;
 }
 
@@ -196,42 +165,34 @@ std::shared_ptr<Image> Image::named(const std::string& path) {
     // A name without a type is a PNG picture, as the game names most of its pictures.
     if (std::filesystem::path(path).extension().empty()) base += ".png";
 
-    std::string undecodable, reason;
+    // A picture the game ships has one size at each scale (the resource list's, in points); one it does not list
+    // may have any size within the bound. Either way nothing is decoded now, only the header read: a file that is
+    // not a PNG or JPEG, or whose header is broken or gives another size or one past the bound, is said once, here,
+    // and drawn from then on as a placeholder from the cache, the size the game expects.
+    const auto expected = expectedSizes().find(path);
     for (int s : searchOrder(gPreferredScale)) {
         const std::string file = scaledName(base, s);
         if (!isFile(file)) continue;
-        int w = 0, h = 0;
-        // Only the header is read now; a file of another kind is decoded at once to learn its size.
-        SDL_Surface* prepared = nullptr;
-        if (!headerSize(file, w, h)) {
-            std::string error;
-            prepared = decode(file, w, h, &error);
-            if (!prepared) {
-                if (undecodable.empty()) {
-                    undecodable = file;
-                    reason = error;
-                }
-                continue;
-            }
+        picture::Header header;
+        std::string why;
+        if (!picture::readFileHeader(file, header, why) ||
+            (expected != expectedSizes().end() && !sizeFits(header, expected->second, s, why))) {
+            log("picture cannot be decoded: %@ (%@); a placeholder is drawn instead", file, why);
+            auto image = placeholder(path);
+            images[path] = image;
+            return image;
         }
-        auto image = std::make_shared<Image>(path, prepared, w, h, s);
+        auto image = std::make_shared<Image>(path, nullptr, header.width, header.height, s);
         image->file_ = base;
         Variant& v = image->variants_[static_cast<size_t>(s)];
-        v.tried = prepared != nullptr;
+        v.tried = false;
         v.decodable = true;
         images[path] = image;
-        if (!prepared) remember(image);
+        remember(image);
         return image;
     }
-    if (undecodable.empty()) {
-        log("image not found: %@", path);
-        return nullptr;
-    }
-    // Present but broken: said once, here, and drawn from then on as a placeholder from the cache.
-    log("picture cannot be decoded: %@ (%@); a placeholder is drawn instead", undecodable, reason);
-    auto image = placeholder(path);
-    images[path] = image;
-    return image;
+    log("image not found: %@", path);
+    return nullptr;
 }
 
 std::shared_ptr<Image> Image::placeholder(const std::string& path) {
@@ -257,18 +218,24 @@ bool Image::loadVariant(int fileScale) const {
     if (!v.tried) {
         v.tried = true;
         if (!file_.empty()) {
-            int w = 0, h = 0;
+            // Every file of the picture must have the picture's size at its own scale: a sibling that says
+            // otherwise is refused before it is decoded.
+            const int w = static_cast<int>(std::lround(size_.width * static_cast<float>(fileScale)));
+            const int h = static_cast<int>(std::lround(size_.height * static_cast<float>(fileScale)));
             std::string error;
             const std::string file = scaledName(file_, fileScale);
-            v.surface = decode(file, w, h, &error);
-            if (v.surface) v.width = w, v.height = h;
+            picture::Header header;
+            if (isFile(file) && picture::readFileHeader(file, header, error) && sizeFits(header, size_, fileScale, error))
+                v.surface = decode(file, header.width, header.height, &error);
+            if (v.surface) v.width = header.width, v.height = header.height;
             v.decodable = v.surface != nullptr;
-            // A file whose header was whole but whose pixels are not: said once, and drawn as a placeholder of
-            // the size its header gave.
+            // A file that turns out not to decode, or not to be the picture's size: said once, and drawn as a
+            // placeholder of the size the picture has at that scale.
             if (!v.surface && !error.empty()) {
                 log("picture cannot be decoded: %@ (%@); a placeholder is drawn instead", file, error);
-                v.width = pixelWidth_ * fileScale / scale_;
-                v.height = pixelHeight_ * fileScale / scale_;
+                // Never larger than a picture may be decoded, whatever the scale.
+                v.width = std::clamp(w, 1, picture::kLargestSide);
+                v.height = std::clamp(h, 1, picture::kLargestSide);
                 v.surface = placeholderPixels(v.width, v.height);
                 placeholder_ = true;
             }

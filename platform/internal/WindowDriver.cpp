@@ -19,6 +19,7 @@
 #include "platform/Window.h"
 #include "platform/internal/Animation.h"
 #include "platform/internal/LargeBlocks.h"
+#include "platform/internal/PictureDecoder.h"
 #include "platform/internal/QuietStderr.h"
 #include "platform/internal/QuitSignals.h"
 #include "platform/internal/ScriptPlayer.h"
@@ -322,8 +323,15 @@ void WindowDriver::setIcon() {
     if (hooks_.iconPicture.empty()) return;
     const std::optional<std::string> path = Bundle::resolve(hooks_.iconPicture);
     if (!path) return;
-    SDL_Surface* icon = IMG_Load(path->c_str());
-    if (!icon) return;
+    // The icon is read as every picture is, by its signature and within a bound of its own: the window system takes
+    // it whole, so an icon of thousands of pixels a side ends the window with an X error. One that does not do is
+    // left out, said once, and the window keeps the window manager's own icon.
+    std::string why;
+    SDL_Surface* icon = picture::loadFile(*path, why, 0, 0, picture::kLargestIconSide);
+    if (!icon) {
+        log("window icon not used: %@ (%@)", *path, why);
+        return;
+    }
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
 }
