@@ -2,15 +2,19 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "platform/Log.h"
+#include "platform/internal/SmallFile.h"
 
 namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// xdg-user-dirs writes a few hundred bytes.
+constexpr size_t kUserDirsLimit = 65536;
 
 bool isFolder(const std::string& path) {
     std::error_code ec;
@@ -21,7 +25,9 @@ bool isFolder(const std::string& path) {
 std::string picturesFromUserDirs(const std::string& home) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     fs::path file = config && config[0] == '/' ? fs::path(config) : fs::path(home) / ".config";
-    std::ifstream in(file / "user-dirs.dirs");
+    // Read as the game's own small files are: a named pipe or a device under the name would hold F12 for good.
+    const SmallFile dirs = readSmallFile((file / "user-dirs.dirs").string(), kUserDirsLimit);
+    std::istringstream in(dirs.text);
     for (std::string line; std::getline(in, line);) {
         const std::string key = "XDG_PICTURES_DIR=";
         if (line.rfind(key, 0) != 0) continue;

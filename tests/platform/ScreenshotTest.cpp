@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -86,6 +89,20 @@ TEST_F(Driver, ThePicturesFolderComesFromTheUserDirsElseHome) {
 
     ScopedEnv pictures("XDG_PICTURES_DIR", (home / "Bilder").c_str());
     EXPECT_EQ(picturesFolder(), (home / "Bilder").string());
+
+    // A named pipe in place of user-dirs.dirs is no list of folders, and F12 does not wait on it: asked in a child
+    // that an alarm ends, so that a reader that would wait fails the test instead of holding it.
+    unsetenv("XDG_PICTURES_DIR");
+    fs::remove(dir_ / "config" / "user-dirs.dirs");
+    ASSERT_EQ(mkfifo((dir_ / "config" / "user-dirs.dirs").c_str(), 0600), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        _exit(picturesFolder() == home.string() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "held, or another folder";
 }
 
 TEST_F(Driver, AShotIsSavedUnderItsTimeAndAFolderThatCannotTakeItIsOneLine) {
