@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (s) {
             REQUIRE(decoders == HeaderResult::Found);
             REQUIRE(s->w == ours.width && s->h == ours.height);
-            REQUIRE(s->format->format == SDL_PIXELFORMAT_RGBA32);
+            const Uint32 format = s->format->format;
+            REQUIRE(format == SDL_PIXELFORMAT_RGBA32 || format == SDL_PIXELFORMAT_RGB24 || format == SDL_PIXELFORMAT_ARGB8888);
             SDL_FreeSurface(s);
         } else {
             REQUIRE(shortLine(decodeWhy));

@@ -197,7 +197,9 @@ SDL_Surface* newSurface(int w, int h, std::string& why) {
 }
 
 struct SpngContext {
-    spng_ctx* ctx = spng_ctx_new(0);
+    // The checksum of each chunk is checked, which covers every byte of the compressed pixels; the stream's own
+    // Adler-32 over the decompressed bytes would check them a second time, and costs a sixth of the decode.
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_IGNORE_ADLER32);
     SpngContext(const uint8_t* data, size_t size) {
         if (!ctx) return;
         // Each chunk and all the ancillary chunks kept are bounded, as the pixels are: a chunk's length that
@@ -307,11 +309,32 @@ SDL_Surface* decode(const uint8_t* data, size_t size, const Header& expected, st
             why = spng_strerror(e);
             return nullptr;
         }
-        SDL_Surface* s = newSurface(w, h, why);
-        if (!s) return nullptr;
-        if (bytes != static_cast<size_t>(s->pitch) * static_cast<size_t>(h) ||
-            (e = spng_decode_image(png.ctx, s->pixels, bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) != 0) {
-            why = e ? spng_strerror(e) : "its rows do not fit the surface";
+        // An opaque truecolour picture is decoded as it is stored, three bytes a pixel, which the renderer's
+        // preparation widens faster than the decoder does; any other becomes RGBA.
+        spng_trns trns{};
+        const bool opaqueRgb = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR && ihdr.bit_depth == 8 &&
+                               ihdr.interlace_method == SPNG_INTERLACE_NONE && spng_get_trns(png.ctx, &trns) != 0;
+        SDL_Surface* s = opaqueRgb ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24) : newSurface(w, h, why);
+        if (!s) {
+            why = SDL_GetError();
+            return nullptr;
+        }
+        if (opaqueRgb) {
+            e = spng_decode_image(png.ctx, nullptr, 0, SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE);
+            for (int y = 0; e == 0 && y < h; ++y) {
+                e = spng_decode_row(png.ctx, static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                                    static_cast<size_t>(w) * 3);
+                if (e == SPNG_EOI && y == h - 1) e = 0;
+            }
+        } else if (bytes != static_cast<size_t>(s->pitch) * static_cast<size_t>(h)) {
+            why = "its rows do not fit the surface";
+            SDL_FreeSurface(s);
+            return nullptr;
+        } else {
+            e = spng_decode_image(png.ctx, s->pixels, bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+        }
+        if (e != 0) {
+            why = spng_strerror(e);
             SDL_FreeSurface(s);
             return nullptr;
         }
@@ -328,12 +351,17 @@ SDL_Surface* decode(const uint8_t* data, size_t size, const Header& expected, st
         return nullptr;
     }
     if (!samePicture({Kind::Jpeg, jw, jh}, expected, why)) return nullptr;
-    SDL_Surface* s = newSurface(w, h, why);
-    if (!s) return nullptr;
+    // Three bytes a pixel, as a JPEG has no alpha: the smallest surface, which the renderer's preparation widens.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    if (!s) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    const int format = TJPF_RGB;
     // A warning (data cut short, stray bytes) stops the decode rather than leave grey where the picture ends, and
     // a progressive file of more scans than any picture needs is refused rather than decoded for ever.
     if (tjDecompress2(tj.handle, data, static_cast<unsigned long>(size), static_cast<unsigned char*>(s->pixels), w,
-                      s->pitch, h, TJPF_RGBA, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
+                      s->pitch, h, format, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
         why = tjGetErrorStr2(tj.handle);
         SDL_FreeSurface(s);
         return nullptr;

@@ -47,7 +47,8 @@ bool readFileHeader(const std::string& file, Header& header, std::string& why);
 // Reads a whole regular file of at most kLargestFileBytes, without blocking on anything that is not a file.
 bool readFile(const std::string& file, std::vector<uint8_t>& bytes, std::string& why);
 
-// Decodes a PNG or JPEG from its bytes into a new RGBA32 surface of exactly `expected`'s size (which readHeader
+// Decodes a PNG or JPEG from its bytes into a new surface (RGB24 for a JPEG or an opaque truecolour PNG, RGBA32
+// for any other: the least memory that holds it) of exactly `expected`'s size (which readHeader
 // gave, bounded), or null with `why`. A file that is cut short, lies about its chunks, or is larger or of another
 // size than its header said is refused whole, never drawn in part.
 SDL_Surface* decode(const uint8_t* data, size_t size, const Header& expected, std::string& why);

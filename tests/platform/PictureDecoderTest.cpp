@@ -180,8 +180,10 @@ TEST_F(PictureDecoderTest, TheShippedPicturesDecodeToTheSamePixelsAsBefore) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".jpg" && (ext != ".png" || path.find('@') != std::string::npos)) continue;
         std::string why;
-        SDL_Surface* ours = picture::loadFile(path, why);
-        ASSERT_NE(ours, nullptr) << path << ": " << why;
+        SDL_Surface* decoded = picture::loadFile(path, why);
+        ASSERT_NE(decoded, nullptr) << path << ": " << why;
+        SDL_Surface* ours = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(decoded);
         SDL_Surface* loaded = IMG_Load(path.c_str());
         ASSERT_NE(loaded, nullptr) << path;
         SDL_Surface* theirs = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
