@@ -12,7 +12,9 @@
 
 #include "tests/support/CraftedPictures.h"
 #include "tests/support/ShellText.h"
+#include "tests/support/WindowedGame.h"
 #include "tests/support/WorldTest.h"
+#include "tests/support/XDisplay.h"
 
 namespace fs = std::filesystem;
 
@@ -75,6 +77,28 @@ TEST_F(CraftedPictures, TheGameDrawsAPlaceholderForEachAndNamesItOnce) {
         fs::remove(dir / "home.png");
         fs::remove(dir / "match.png");
     }
+}
+
+// The icon is handed to the window system whole: a real picture of thousands of pixels a side made the window end
+// with an X error and status 1. Now it is left out with one line, and the game plays in its window.
+TEST(CraftedIcon, AnIconTooLargeIsLeftOutAndTheWindowPlays) {
+    XDisplay display;
+    if (!display.started()) GTEST_SKIP() << "no window test: " << display.error();
+    std::string pattern = (fs::temp_directory_path() / "kestrin-icon-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    fs::copy(KESTRIN_SOURCE_DIR "/resources", dir / "data", fs::copy_options::recursive);
+    crafted::write((dir / "data/icon.png").string(), crafted::realPng(3000, 3000));
+    {
+        WindowedGame game(display.display(), dir);
+        ASSERT_TRUE(game.start("1.0 state\n1.5 quit\n", "--data data", 60));
+        EXPECT_NE(game.nextState(), "") << game.stderrText();
+        EXPECT_EQ(game.finish(), 0) << game.stderrText();
+        const std::string err = game.stderrText();
+        EXPECT_EQ(countOf(err, "icon.png"), 1) << err;
+        EXPECT_EQ(countOf(err, "window icon not used: data/icon.png (it is 3000 x 3000 pixels"), 1) << err;
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
