@@ -3,6 +3,7 @@
 #include <spng.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -114,11 +115,9 @@ HeaderResult jpegHeader(const uint8_t* data, size_t size, Header& header, std::s
             return HeaderResult::Refused;
         }
         if (at + 2 > size) return HeaderResult::CutShort;
-        const size_t length = bigEndian(data + at, 2);
-        if (length < 2) {
-            why = "a JPEG with a segment of no length";
-            return HeaderResult::Refused;
-        }
+        // A segment's length counts its own two bytes; one that says less is taken, as the decoder takes it, for
+        // those two bytes alone.
+        const size_t length = std::max<size_t>(2, bigEndian(data + at, 2));
         const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (!frame) {
             at += length;
