@@ -19,9 +19,9 @@ namespace {
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 // The bytes of a PNG up to the end of its IHDR chunk's checksum.
 constexpr size_t kPngHeaderBytes = 8 + 8 + 13 + 4;
-// What is read of a file to find its header: a JPEG's frame header may come after a few kilobytes of tables and
-// metadata, and a file whose frame header comes later still is read whole.
-constexpr size_t kHeadBytes = 64u << 10;
+// What is read of a file to find its header: a PNG's is in its first 33 bytes and a JPEG's frame header comes after
+// its tables, under a kilobyte in the game's own; a file whose frame header comes later is read whole.
+constexpr size_t kHeadBytes = 4u << 10;
 
 uint32_t bigEndian(const uint8_t* p, int bytes) {
     uint32_t v = 0;

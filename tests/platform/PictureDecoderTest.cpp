@@ -137,6 +137,19 @@ TEST_F(PictureDecoderTest, OnlyPngAndJpegAreDecodedAndTheKindIsToldByTheSignatur
     EXPECT_FALSE(photo->isPlaceholder());
     EXPECT_EQ(std::pair(pixels.width, pixels.height), std::pair(16, 16));
     EXPECT_TRUE(log.empty());
+    // A frame header past the first bytes read (after a long comment) is found by reading on.
+    std::string commented = crafted::jpegClaiming(16, 16);
+    commented.insert(2, std::string("\xff\xfe\x27\x10", 4) + std::string(10000 - 2, 'c'));
+    crafted::write(file("commented.jpg"), commented);
+    {
+        std::string why;
+        picture::Header header;
+        ASSERT_TRUE(picture::readFileHeader(file("commented.jpg"), header, why)) << why;
+        EXPECT_EQ(std::pair(header.width, header.height), std::pair(16, 16));
+        SDL_Surface* s = picture::loadFile(file("commented.jpg"), why);
+        EXPECT_NE(s, nullptr) << why;
+        SDL_FreeSurface(s);
+    }
     // A FIFO under a picture's name would block whoever opened it to read.
     ASSERT_EQ(::mkfifo(file("fifo.png").c_str(), 0600), 0);
     std::string why;
