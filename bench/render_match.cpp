@@ -5,7 +5,7 @@
 // play; the floor is measured between the frames of the same run, so both see the same machine. The same flight
 // again with 500 spent arrows lying in the field shows what a long match costs once the grass fills up.
 //
-// `bench_render_match --figures` prints only the figures of the README's table, one a line: name value unit goal;
+// `bench_render_match --figures` prints only the figures of docs/PERFORMANCE.md's table, one a line: name value unit goal;
 // with --general as well, the frames take the general path, which draws every view from its pictures.
 
 #include <SDL.h>
@@ -175,7 +175,7 @@ void BM_MatchFlightSpentArrows(benchmark::State& state) { matchFlight(state, tru
 BENCHMARK(BM_MatchFlight)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchFlightSpentArrows)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The figures of the README's table measured here.
+// The figures of docs/PERFORMANCE.md's table measured here.
 void figures() {
     for (int scale : {1, 3}) {
         // Plain and spent flights alternate, so that the two see the same machine.
