@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/CraftedPictures.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ShellText.h"
 #include "tests/support/WindowedGame.h"
 #include "tests/support/WorldTest.h"
@@ -84,9 +85,9 @@ TEST_F(CraftedPictures, TheGameDrawsAPlaceholderForEachAndNamesItOnce) {
 TEST(CraftedIcon, AnIconTooLargeIsLeftOutAndTheWindowPlays) {
     XDisplay display;
     if (!display.started()) GTEST_SKIP() << "no window test: " << display.error();
-    std::string pattern = (fs::temp_directory_path() / "kestrin-icon-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    ScratchFolder scratch("kestrin-icon");
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path dir = scratch.path();
     fs::copy(KESTRIN_SOURCE_DIR "/resources", dir / "data", fs::copy_options::recursive);
     crafted::write((dir / "data/icon.png").string(), crafted::realPng(3000, 3000));
     {
@@ -98,7 +99,6 @@ TEST(CraftedIcon, AnIconTooLargeIsLeftOutAndTheWindowPlays) {
         EXPECT_EQ(countOf(err, "icon.png"), 1) << err;
         EXPECT_EQ(countOf(err, "window icon not used: data/icon.png (it is 3000 x 3000 pixels"), 1) << err;
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ShellText.h"
 #include "tests/support/WindowedGame.h"
 #include "tests/support/XDisplay.h"
@@ -31,9 +32,9 @@ std::string letterOf(const std::string& keymap, const std::string& key) {
 TEST(KeyboardLayout, OnAFrenchKeyboardCtrlQAndMAreTheKeysLabelledSo) {
     XDisplay display;
     if (!display.started()) GTEST_SKIP() << display.error();
-    std::string pattern = (fs::temp_directory_path() / "kestrin-layout-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    ScratchFolder scratch("kestrin-layout");
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path dir = scratch.path();
     {
         WindowedGame game(display.display(), dir);
         // Xvfb keeps its rules' name when given a keymap this way, so the keymap itself is asked: the key in the
@@ -55,8 +56,6 @@ TEST(KeyboardLayout, OnAFrenchKeyboardCtrlQAndMAreTheKeysLabelledSo) {
         EXPECT_EQ(game.nextState(), "") << "the key labelled Q did not quit with Ctrl";
         EXPECT_EQ(game.finish(), 0) << game.stderrText();
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

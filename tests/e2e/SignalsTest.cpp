@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ShellText.h"
 #include "tests/support/WindowedGame.h"
 #include "tests/support/XDisplay.h"
@@ -34,21 +35,7 @@ int count(const std::string& text, const std::string& part) {
     return n;
 }
 
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "kestrin-signals-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using Scratch = ScratchFolder;
 
 // The game run by the shell `command` with its standard output a pipe whose reading end is already closed, as
 // when the program reading the state lines has gone. Its exit status, or 128 + the signal that ended it.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/StubWindowManager.h"
 #include "tests/support/WindowedGame.h"
 #include "tests/support/XDisplay.h"
@@ -24,22 +25,7 @@ namespace {
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A scratch folder for one test, removed when it goes.
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "kestrin-wm-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using Scratch = ScratchFolder;
 
 // The window's place once the display shows it and the window manager has had a moment to settle it: the
 // same reading twice in a row, a tenth of a second apart.
