@@ -136,7 +136,13 @@ void tellTheUser(const std::string& message, bool headless) {
     }
 }
 
+bool gQuitRequested = false;
+
 }  // namespace
+
+void requestQuit() { gQuitRequested = true; }
+bool quitRequested() { return gQuitRequested; }
+void clearQuitRequest() { gQuitRequested = false; }
 
 int runApplication(const Options& options, const GameHooks& hooks) {
     // A window fixes the threshold after its first frame (the pictures of the start are decoded faster from
@@ -209,6 +215,7 @@ int runApplication(const Options& options, const GameHooks& hooks) {
 
     ScriptRecorder recorder;
     clearScreenshotFailures();
+    clearQuitRequest();
     if (options.record && !recorder.open(*options.record, seed)) {
         std::fprintf(stderr, "kestrin: --record %s: cannot be written\n", quoted(*options.record, kFileNameLimit).c_str());
         return 2;

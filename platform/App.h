@@ -35,4 +35,10 @@ struct GameHooks {
 // Returns the process's exit status.
 int runApplication(const Options& options, const GameHooks& hooks);
 
+// Ends the run as Ctrl+Q does, once the game's current work is done (the home screen's quit board).
+void requestQuit();
+// Whether the game asked to quit, and the reset at the start of a run.
+bool quitRequested();
+void clearQuitRequest();
+
 }  // namespace platform

@@ -16,7 +16,13 @@ struct KeyAimStart {
     Point start;
     float degrees = 45;
     float power = 100;
+    // The player whose figure this aim draws (0 the left, red one; 1 the right one): a game controller that
+    // belongs to the other player may not aim it.
+    int player = 0;
 };
+
+// The ways a menu's focus moves: the arrows, W/A/S/D, the D-pad and the left stick; Tab and Shift+Tab.
+enum class FocusMove { Up, Down, Left, Right, Next, Previous };
 
 // The game's answers, asked at the moment a key is pressed. Each may be empty, and each answer may be nullopt:
 // then the key does nothing on that screen.
@@ -29,6 +35,26 @@ struct KeyTargets {
     std::function<std::optional<Point>()> confirmTap;
     // Where and from which aim the keys start a drag, when a drag would aim now.
     std::function<std::optional<KeyAimStart>()> aimStart;
+
+    // The menus' focus (the home screen, the about screen, the controls page, the options overlay). Each is
+    // asked first, before the keys' meaning in a match; each answers false (or nullopt) when the screen shown
+    // has no menu that takes it, and then the key or button goes on to its match meaning.
+    //
+    // Moves the focus (`fine`: with Shift or a shoulder button, for the slider's small steps). A menu whose focus
+    // is not shown yet shows it where it is, without moving it. True when a menu took it.
+    std::function<bool(FocusMove move, bool fine)> moveFocus;
+    // Where Enter, Space or the controller's A taps: the focused board or button, while a focus is shown.
+    std::function<std::optional<Point>()> focusTap;
+    // Esc or the controller's B on a menu that answers it itself (the home screen focuses its quit board).
+    // True when it did; else Esc goes on to backTap.
+    std::function<bool()> focusBack;
+    // The mouse or a finger was used: the focus is hidden until the keys or a controller move it again.
+    std::function<void()> pointerUsed;
+    // Whether a menu with a focus is on the screen (the home screen, the about screen, the controls page, the
+    // options overlay): the controller's B goes back only there, and does nothing in a match.
+    std::function<bool()> menuShown;
+    // The controller's Back (Select) button and F1: opens the controls page, or closes it. True when it did.
+    std::function<bool()> toggleControls;
 };
 
 }  // namespace platform

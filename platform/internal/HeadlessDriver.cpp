@@ -9,7 +9,8 @@ namespace platform {
 namespace {
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT end a headless run, with the shell's status for the signal.
-bool stopped() { return QuitSignals::received() != 0; }
+// The game's own quit (the home screen's quit board) ends it as a quit line does.
+bool stopped() { return QuitSignals::received() != 0 || quitRequested(); }
 
 }  // namespace
 
@@ -22,11 +23,12 @@ int runHeadless(const Options& options, const Script& script, Window& window, co
         if (options.quitAfter && ev.time > *options.quitAfter) break;
         // Virtual time passes as if the game had waited on time: every slot of every timer fires on the way.
         loop.runUntil(ev.time, stopped);
-        if (stopped()) return QuitSignals::status();
+        if (QuitSignals::received()) return QuitSignals::status();
+        if (quitRequested()) return 0;
         if (!playScriptEvent(ev, window, shotScale, hooks, recorder)) return 0;
     }
     if (options.quitAfter) loop.runUntil(*options.quitAfter, stopped);
-    return stopped() ? QuitSignals::status() : 0;
+    return QuitSignals::received() ? QuitSignals::status() : 0;
 }
 
 }  // namespace platform

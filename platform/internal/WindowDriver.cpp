@@ -186,7 +186,7 @@ int WindowDriver::run(Window& root, const Script& script) {
     bool framePending = false;
     for (;;) {
         // SIGINT, SIGTERM, SIGHUP and SIGQUIT quit as closing the window does.
-        if (QuitSignals::received()) return finish();
+        if (QuitSignals::received() || quitRequested()) return finish();
         keepShowing();
         double now = seconds();
         if (options_.quitAfter && now >= *options_.quitAfter) {
@@ -200,6 +200,7 @@ int WindowDriver::run(Window& root, const Script& script) {
             if (!playScriptEvent(ev, root, pictureScale(), hooks_, recorder_)) return finish();
         }
         catchUp(now);
+        if (quitRequested()) return finish();
 
         // Whatever woke the loop, the frame is drawn and shown only where its quads differ from the frame on
         // screen, or whole when the window asked for it: a timer or an event that changed nothing presents
