@@ -1,0 +1,21 @@
+#include "platform/Pads.h"
+
+#include "platform/internal/Controls.h"
+
+namespace platform {
+
+std::vector<PadInfo> connectedPads() {
+    Controls* controls = Controls::current();
+    return controls ? controls->pads() : std::vector<PadInfo>{};
+}
+
+std::optional<PadLayout> padLayoutInUse() {
+    Controls* controls = Controls::current();
+    return controls ? controls->layoutInUse() : std::nullopt;
+}
+
+void rumblePads(float strength, double seconds) {
+    if (Controls* controls = Controls::current()) controls->rumble(strength, seconds);
+}
+
+}  // namespace platform
