@@ -10,7 +10,8 @@ std::string usageText() {
     return "usage: kestrin [options]\n"
            "  --headless            run without a window or sound, on virtual time, as fast as it goes\n"
            "  --script FILE         play the touches and commands of FILE\n"
-           "  --record FILE         write this run's touches to FILE as a script that --script plays back\n"
+           "  --record FILE         write this run's touches, keys and game controllers to FILE as a script\n"
+           "                        that --script plays back\n"
            "  --quit-after SECONDS  quit at that time of the game (virtual time when headless; a minimised\n"
            "                        window's game stands still), at most 86400\n"
            "  --seed N              seed the random numbers (otherwise taken from the clock)\n"
@@ -18,6 +19,7 @@ std::string usageText() {
            "                        reduced to what the display fits), instead of the size kept from last time\n"
            "  --fullscreen          start in full screen\n"
            "  --mute                play no sound\n"
+           "  --no-rumble           no rumble on the game controllers when an archer is hit\n"
            "  --data DIR            load pictures and sounds from DIR\n"
            "  --help                print this help and exit (also -h)\n"
            "  --version             print the version and exit (also -V)\n"
@@ -29,6 +31,10 @@ std::string usageText() {
            "  Esc                   let a drawn aim go without shooting; else open or close the options\n"
            "                        overlay, leave a match that has ended, close the about screen\n"
            "  M                     sound off or on, the same switch as the overlay's sound tick\n"
+           "  Tab, Shift+Tab        on a menu (home, about, options), move its focus, as the arrows and W/A/S/D\n"
+           "                        do there; Enter or Space picks what is focused; Esc on the home screen\n"
+           "                        focuses Quit\n"
+           "  F1                    the controls page (also a game controller's Back button)\n"
            "  F11, Alt+Enter        full screen     F12  screenshot     Ctrl+Q  quit\n"
            "The aiming keys draw the bow as a drag would, from above the middle of the screen on the side the\n"
            "arrow is to fly to, starting at the archer's last aim: its last shot, or a drag let go since without\n"
@@ -82,10 +88,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             result.exitStatus = 0;
             result.output = std::string("kestrin ") + KESTRIN_VERSION + "\n";
             return result;
-        } else if (arg == "--headless" || arg == "--fullscreen" || arg == "--mute") {
+        } else if (arg == "--headless" || arg == "--fullscreen" || arg == "--mute" || arg == "--no-rumble") {
             bool& field = arg == "--headless"     ? result.options.headless
                           : arg == "--fullscreen" ? result.options.fullscreen
-                                                  : result.options.mute;
+                          : arg == "--mute"       ? result.options.mute
+                                                  : result.options.noRumble;
             if (!flag(field)) return fail(quoted(arg) + " takes no value");
         } else if (arg == "--script" || arg == "--record" || arg == "--data") {
             if (!value(v) || v.empty()) return fail(arg + " needs a file name");

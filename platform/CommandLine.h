@@ -16,6 +16,7 @@ struct Options {
     int scale = 0;  // 0: chosen from the display
     bool fullscreen = false;
     bool mute = false;
+    bool noRumble = false;
     std::optional<std::string> dataDir;
 };
 

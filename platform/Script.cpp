@@ -1,5 +1,7 @@
 #include "platform/Script.h"
 
+#include <SDL.h>
+
 #include <cmath>
 
 #include "platform/internal/NumberText.h"
@@ -31,6 +33,19 @@ std::vector<Word> words(const std::string& line) {
         out.push_back({line.substr(start, i - start), start});
     }
     return out;
+}
+
+// The words from `from` to `to` (exclusive) as one name, single-spaced: SDL's key names hold spaces ("Left Shift").
+std::string joined(const std::vector<Word>& w, size_t from, size_t to) {
+    std::string name;
+    for (size_t i = from; i < to; ++i) name += (i > from ? " " : "") + w[i].text;
+    return name;
+}
+
+bool upOrDown(const std::string& word, bool& down) {
+    if (word != "down" && word != "up") return false;
+    down = word == "down";
+    return true;
 }
 
 std::string trimEnd(const std::string& s) {
@@ -99,6 +114,48 @@ std::optional<Script> parseScript(const std::string& text, std::string& error) {
             // The file name is the rest of the line, so that it may hold spaces.
             if (w.size() < 3) return fail("'screenshot' needs a file name");
             ev.file = trimEnd(line.substr(w[2].at));
+        } else if (cmd == "key") {
+            ev.kind = ScriptEvent::Kind::Key;
+            if (w.size() < 4 || !upOrDown(w.back().text, ev.down))
+                return fail("'key' needs a key's name and 'down' or 'up'");
+            const std::string name = joined(w, 2, w.size() - 1);
+            const SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
+            if (code == SDL_SCANCODE_UNKNOWN) return fail("unknown key " + quoted(name));
+            ev.code = code;
+        } else if (cmd == "pad") {
+            unsigned long long n = 0;
+            if (w.size() < 4 || !parseUnsigned(w[2].text, n) || n >= kScriptPads)
+                return fail("'pad' needs a pad number from 0 to " + std::to_string(kScriptPads - 1) + " and what it did");
+            ev.pad = static_cast<int>(n);
+            const std::string& what = w[3].text;
+            if (what == "add") {
+                ev.kind = ScriptEvent::Kind::PadAdd;
+                const std::string layout = w.size() == 5 ? w[4].text : "xbox";
+                if (w.size() > 5 || (layout != "xbox" && layout != "playstation" && layout != "nintendo"))
+                    return fail("'pad N add' takes at most a layout: xbox, playstation or nintendo");
+                ev.value = layout == "xbox" ? 0 : layout == "playstation" ? 1 : 2;
+            } else if (what == "remove") {
+                ev.kind = ScriptEvent::Kind::PadRemove;
+                if (w.size() != 4) return fail("'pad N remove' takes nothing after it");
+            } else if (what == "button") {
+                ev.kind = ScriptEvent::Kind::PadButton;
+                if (w.size() != 6 || !upOrDown(w[5].text, ev.down))
+                    return fail("'pad N button' needs a button's name and 'down' or 'up'");
+                const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(w[4].text.c_str());
+                if (b == SDL_CONTROLLER_BUTTON_INVALID) return fail("unknown button " + quoted(w[4].text));
+                ev.code = b;
+            } else if (what == "axis") {
+                ev.kind = ScriptEvent::Kind::PadAxis;
+                double v = 0;
+                if (w.size() != 6 || !parseNumber(w[5].text, v) || v != std::floor(v) || v < -32768 || v > 32767)
+                    return fail("'pad N axis' needs an axis's name and a whole number from -32768 to 32767");
+                const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(w[4].text.c_str());
+                if (a == SDL_CONTROLLER_AXIS_INVALID) return fail("unknown axis " + quoted(w[4].text));
+                ev.code = a;
+                ev.value = static_cast<int>(v);
+            } else {
+                return fail("'pad N' needs add, remove, button or axis, not " + quoted(what));
+            }
         } else {
             return fail("unknown command " + quoted(cmd));
         }

@@ -11,12 +11,17 @@
 namespace platform {
 
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, Tap, State, Screenshot, Quit };
+    enum class Kind { Down, Move, Up, Tap, State, Screenshot, Quit, Key, PadAdd, PadRemove, PadButton, PadAxis };
     double time = 0;
     Kind kind = Kind::State;
     Point point;
     std::string file;
     int line = 0;
+    // A key's place on the keyboard (SDL's scancode), a pad's button or axis (SDL's controller enums).
+    int code = 0;
+    bool down = false;  // a key's or a button's
+    int pad = 0;        // the pad's number
+    int value = 0;      // an axis's, -32768 to 32767; a PadAdd's layout (0 Xbox, 1 PlayStation, 2 Nintendo)
 };
 
 struct Script {
@@ -30,6 +35,9 @@ constexpr double kLatestScriptTime = 86400;
 
 // The largest script file that is read; a larger one is refused before it is read.
 constexpr unsigned long long kLargestScript = 64ULL * 1024 * 1024;
+
+// Pads a script may name: 0 to 15.
+constexpr unsigned long long kScriptPads = 16;
 
 // Parses the text of a script. On a malformed line, returns nullopt and sets error to "script:LINE: …".
 std::optional<Script> parseScript(const std::string& text, std::string& error);

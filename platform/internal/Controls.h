@@ -69,7 +69,7 @@ public:
     void rumble(float strength, double seconds);
     void setRumble(bool on) { rumbleOn_ = on; }
 
-    // The stick's dead zone and the longest drag it draws, as fractions of its travel and in points.
+    // The stick's dead zone, as a fraction of its travel, and the curve from its push to the drag's length.
     static constexpr float kDeadZone = 0.24f;
     static constexpr float kStickCurve = 1.4f;
     // How long a stick takes to spring back to the middle when let go: the aim it held before is the one kept.
@@ -91,21 +91,27 @@ private:
     // Who holds the virtual touch.
     static constexpr int kKeys = -1;
 
-    void command(const KeyStep& step, double t);
-    void padButton(int n, Pad& pad, int button, bool down, double t);
+    void command(const KeyStep& step, int by);
+    void padButton(int n, Pad& pad, int button, bool down);
     void padAxis(int n, Pad& pad, int axis, int value, double t);
-    void stickAim(int n, Pad& pad, double t);
-    // Steps the aim (keys, D-pad, shoulders, triggers) for device `by`; false when it may not aim now.
+    void stick(int n, Pad& pad, double t);
+    // Steps the aim (keys, D-pad, shoulders, triggers) for `by` (kKeys or a pad); false when it may not aim now.
     bool step(const KeyStep& step, int by);
     void loose(int by);
     void letGo(int by);
     void send(const TouchAction& touch);
     void tap(Point p);
-    // Whether pad n may aim for `player` now, and makes it that player's when it is the first to.
+    bool pointerHolds() const;
+    bool menuShown() const;
+    // Whether pad n may aim for `player` now; it becomes that player's when it is the first to.
     bool padMayAim(int n, int player);
+    // Where and how the keys or pad `by` start a drag, if they may now.
     std::optional<KeyAimStart> aimStartFor(int by);
     void removePad(int n);
+    void used(int n);
     void recordKey(SDL_Scancode scancode, bool down, double t);
+    void recordModifiers(Uint16 modifiers, double t);
+    static constexpr size_t kLongestTrail = 256;
 
     const GameHooks& hooks_;
     Sink sink_;
@@ -116,9 +122,11 @@ private:
     std::map<int, Pad> pads_;
     std::map<int, int> owners_;  // player to the pad that is theirs
     std::optional<int> lastPad_;
+    std::optional<PadLayout> lastLayout_;
     std::set<SDL_Scancode> keysHeld_;
     // The keys a recording named for held keys (M is recorded where a US keyboard has it).
     std::map<SDL_Scancode, SDL_Scancode> recordedAs_;
+    std::set<SDL_Scancode> recordedModifiers_;
     bool rumbleOn_ = true;
 };
 

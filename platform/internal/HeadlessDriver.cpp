@@ -1,6 +1,7 @@
 #include "platform/internal/HeadlessDriver.h"
 
 #include "platform/RunLoop.h"
+#include "platform/internal/Controls.h"
 #include "platform/internal/QuitSignals.h"
 #include "platform/internal/ScriptPlayer.h"
 
@@ -18,6 +19,23 @@ int runHeadless(const Options& options, const Script& script, Window& window, co
                 ScriptRecorder& recorder) {
     QuitSignals signals;
     RunLoop& loop = RunLoop::main();
+    // The script's key and pad lines reach the game as the window's keys and pads do; their touches are the
+    // window's, unrecorded (the key and pad lines are what a recording keeps).
+    Controls::Sink sink;
+    sink.touch = [&window](const TouchAction& touch) {
+        switch (touch.kind) {
+            case TouchAction::Kind::Began: window.sendTouchBegan(touch.point); break;
+            case TouchAction::Kind::Moved: window.sendTouchMoved(touch.point); break;
+            case TouchAction::Kind::Ended: window.sendTouchEnded(touch.point); break;
+        }
+    };
+    sink.cancelTouch = [&window] { window.sendTouchCancelled(); };
+    sink.pointerHolds = [&window] { return window.isTracking(); };
+    bool quit = false;
+    sink.command = [&quit](KeyCommand c) {
+        if (c == KeyCommand::Quit) quit = true;
+    };
+    Controls controls(hooks, sink, &recorder);
     const int shotScale = options.scale > 0 ? options.scale : 1;
     for (const ScriptEvent& ev : script.events) {
         if (options.quitAfter && ev.time > *options.quitAfter) break;
@@ -25,7 +43,7 @@ int runHeadless(const Options& options, const Script& script, Window& window, co
         loop.runUntil(ev.time, stopped);
         if (QuitSignals::received()) return QuitSignals::status();
         if (quitRequested()) return 0;
-        if (!playScriptEvent(ev, window, shotScale, hooks, recorder)) return 0;
+        if (!playScriptEvent(ev, window, shotScale, hooks, recorder) || quit) return 0;
     }
     if (options.quitAfter) loop.runUntil(*options.quitAfter, stopped);
     return QuitSignals::received() ? QuitSignals::status() : 0;

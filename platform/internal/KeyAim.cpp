@@ -38,6 +38,21 @@ std::vector<TouchAction> KeyAim::step(const KeyStep& step, const std::optional<K
     return touches;
 }
 
+std::vector<TouchAction> KeyAim::aimAt(float degrees, float power, const std::optional<KeyAimStart>& start) {
+    std::vector<TouchAction> touches;
+    if (!held_) {
+        if (!start) return touches;
+        held_ = true;
+        start_ = start->start;
+        touches.push_back({TouchAction::Kind::Began, start_});
+    }
+    degrees_ = std::fmod(degrees, 360.f);
+    if (degrees_ < 0) degrees_ += 360;
+    power_ = std::clamp(power, 0.f, kMaxPower);
+    touches.push_back({TouchAction::Kind::Moved, point()});
+    return touches;
+}
+
 std::vector<TouchAction> KeyAim::looseFrom(const KeyAimStart& start) const {
     if (held_) return {};
     KeyAim drag;

@@ -28,6 +28,9 @@ public:
     // Turns or pulls the aim. When no drag is held it starts one from `start` (nothing when nullopt), going
     // down at its start point before the first move.
     std::vector<TouchAction> step(const KeyStep& step, const std::optional<KeyAimStart>& start);
+    // Sets the aim outright (a controller's stick): degrees and the drag's length. When no drag is held it starts
+    // one from `start` (nothing when nullopt), going down at its start point first.
+    std::vector<TouchAction> aimAt(float degrees, float power, const std::optional<KeyAimStart>& start);
     // Space with no drag held: the whole drag at once, down at the start, a move to the aim it starts from and up
     // there, so that the shot is loosed as a finger's quick drag would loose it. Nothing when a drag is held.
     std::vector<TouchAction> looseFrom(const KeyAimStart& start) const;

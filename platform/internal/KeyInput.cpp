@@ -43,6 +43,8 @@ KeyStep translateKey(const KeyPress& press) {
             case SDL_SCANCODE_ESCAPE: c = KeyCommand::Back; break;
             case SDL_SCANCODE_F11: c = KeyCommand::ToggleFullScreen; break;
             case SDL_SCANCODE_F12: c = KeyCommand::Screenshot; break;
+            case SDL_SCANCODE_F1: c = KeyCommand::Controls; break;
+            case SDL_SCANCODE_TAB: c = shift ? KeyCommand::FocusPrevious : KeyCommand::FocusNext; break;
             case SDL_SCANCODE_LEFT:
             case SDL_SCANCODE_A: c = KeyCommand::TurnLeft; break;
             case SDL_SCANCODE_RIGHT:
@@ -57,13 +59,16 @@ KeyStep translateKey(const KeyPress& press) {
                 break;
         }
     }
-    if (press.repeat && !aiming(c)) return {};
+    // A held Tab walks the menu as a held arrow does.
+    const bool repeats = aiming(c) || c == KeyCommand::FocusNext || c == KeyCommand::FocusPrevious;
+    if (press.repeat && !repeats) return {};
     return {c, aiming(c) && shift};
 }
 
 std::optional<KeyPress> keyPressFrom(const SDL_Event& event) {
-    if (event.type != SDL_KEYDOWN) return std::nullopt;
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return std::nullopt;
     KeyPress press{event.key.keysym.scancode, event.key.keysym.mod, event.key.repeat != 0, event.key.keysym.sym};
+    press.down = event.type == SDL_KEYDOWN;
     // The layout is asked at each press, since the player may switch layouts while the game runs. A layout with
     // a Latin letter anywhere on its letter keys is a Latin one; without a keyboard (no video) none is found,
     // and the letters are read by their place.

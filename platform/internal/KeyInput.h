@@ -13,7 +13,11 @@
 
 namespace platform {
 
-enum class KeyCommand { None, Back, Quit, ToggleFullScreen, Mute, Screenshot, TurnLeft, TurnRight, PowerUp, PowerDown, Loose };
+enum class KeyCommand {
+    None, Back, Quit, ToggleFullScreen, Mute, Screenshot, TurnLeft, TurnRight, PowerUp, PowerDown, Loose,
+    // Tab and Shift+Tab move a menu's focus; F1 opens or closes the controls page.
+    FocusNext, FocusPrevious, Controls
+};
 
 // One key press as SDL reports it.
 struct KeyPress {
@@ -25,6 +29,7 @@ struct KeyPress {
     SDL_Keycode keycode = SDLK_UNKNOWN;
     // Whether the layout's letter keys give Latin letters at all; false for Cyrillic, Greek and the like.
     bool latinLayout = true;
+    bool down = true;  // false for the key's release
 };
 
 struct KeyStep {
@@ -37,7 +42,7 @@ struct KeyStep {
 // with the system's own modifier (the logo key) are left to the desktop.
 KeyStep translateKey(const KeyPress& press);
 
-// SDL's key-down events as key presses, with whether the layout in use has Latin letters; nullopt for every
+// SDL's key-down and key-up events as key presses, with whether the layout in use has Latin letters; nullopt for every
 // other event.
 std::optional<KeyPress> keyPressFrom(const SDL_Event& event);
 

@@ -7,6 +7,7 @@
 #include "platform/Pixmap.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
+#include "platform/internal/Controls.h"
 #include "platform/internal/NumberText.h"
 #include "platform/internal/Quote.h"
 #include "platform/internal/ScriptRecorder.h"
@@ -47,6 +48,15 @@ void clearScreenshotFailures() {
 
 bool playScriptEvent(const ScriptEvent& ev, Window& window, int screenshotScale, const GameHooks& hooks,
                      ScriptRecorder& recorder) {
+    Controls* controls = Controls::current();
+    // A script's touches are the mouse's or a finger's: the menus hide their focus for them as for a real one.
+    const bool touch = ev.kind == ScriptEvent::Kind::Down || ev.kind == ScriptEvent::Kind::Tap;
+    if (touch && controls) controls->pointerUsed();
+    PadEvent pad;
+    pad.pad = ev.pad;
+    pad.control = ev.code;
+    pad.down = ev.down;
+    pad.value = ev.value;
     switch (ev.kind) {
         case ScriptEvent::Kind::Down:
             recorder.touch(ev.time, "down", ev.point);
@@ -68,6 +78,26 @@ bool playScriptEvent(const ScriptEvent& ev, Window& window, int screenshotScale,
         case ScriptEvent::Kind::State: printState(hooks); break;
         case ScriptEvent::Kind::Screenshot: takeScreenshot(window, screenshotScale, ev.file); break;
         case ScriptEvent::Kind::Quit: return false;
+        case ScriptEvent::Kind::Key:
+            if (controls) controls->scriptKey(static_cast<SDL_Scancode>(ev.code), ev.down, ev.time);
+            break;
+        case ScriptEvent::Kind::PadAdd:
+            pad.kind = PadEvent::Kind::Add;
+            pad.layout = ev.value == 1 ? PadLayout::PlayStation : ev.value == 2 ? PadLayout::Nintendo : PadLayout::Xbox;
+            if (controls) controls->pad(pad, ev.time);
+            break;
+        case ScriptEvent::Kind::PadRemove:
+            pad.kind = PadEvent::Kind::Remove;
+            if (controls) controls->pad(pad, ev.time);
+            break;
+        case ScriptEvent::Kind::PadButton:
+            pad.kind = PadEvent::Kind::Button;
+            if (controls) controls->pad(pad, ev.time);
+            break;
+        case ScriptEvent::Kind::PadAxis:
+            pad.kind = PadEvent::Kind::Axis;
+            if (controls) controls->pad(pad, ev.time);
+            break;
     }
     return true;
 }

@@ -45,6 +45,18 @@ void ScriptRecorder::touch(double t, const char* kind, Point p) {
     check(written && std::fflush(file_) == 0);
 }
 
+void ScriptRecorder::line(double t, const std::string& rest) {
+    if (!file_ || failed_ || t > kLatestScriptTime) return;
+    const bool written = std::fprintf(file_, "%s %s\n", exactText(t).c_str(), rest.c_str()) >= 0;
+    check(written && std::fflush(file_) == 0);
+}
+
+void ScriptRecorder::key(double t, const std::string& name, bool down) {
+    line(t, "key " + name + (down ? " down" : " up"));
+}
+
+void ScriptRecorder::pad(double t, const std::string& what) { line(t, "pad " + what); }
+
 bool ScriptRecorder::close() {
     if (file_) {
         const bool closed = std::fclose(file_) == 0;

@@ -21,6 +21,10 @@ public:
     // One touch line: "TIME KIND X Y", with numbers that read back exactly. A point that is not finite, or a
     // time past the day a script may last, would write a line the parser refuses, so it is left out.
     void touch(double t, const char* kind, Point p);
+    // A key line, "TIME key NAME down|up", with SDL's name for the key's place.
+    void key(double t, const std::string& name, bool down);
+    // A pad line: "TIME pad N add LAYOUT|remove|button NAME down|up|axis NAME VALUE".
+    void pad(double t, const std::string& what);
     // The run's end: "TIME quit", so that the recording plays back for as long as the run lasted.
     void quit(double t);
     // Closes the file; false when any line since it was opened could not be written. The first failure is
@@ -30,6 +34,7 @@ public:
 
 private:
     bool check(bool ok);
+    void line(double t, const std::string& rest);
 
     std::FILE* file_ = nullptr;
     std::string path_;

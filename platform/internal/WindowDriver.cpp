@@ -173,6 +173,7 @@ int WindowDriver::run(Window& root, const Script& script) {
     // arrow timer; those slots still fire, so the game keeps its pace on any display, and runs every slot as
     // the headless replay of its recording does. A stall is not in the game's time at all (noteStall).
     auto catchUp = [&loop](double t) { loop.runUntil(t); };
+    controls_ = makeControls(root);
     double busyFrom = realSeconds();
     size_t nextEvent = 0;
     bool redraw = true;
@@ -411,7 +412,7 @@ void WindowDriver::followVisibility(Window& root) {
         // A drag that the window took away with it fires nothing.
         if (active_) {
             active_.reset();
-            keyAim_.drop();
+            controls_->touchCancelled();
             root.sendTouchCancelled();
         }
     } else {
@@ -528,6 +529,8 @@ bool WindowDriver::draw(Window& root, bool full) {
 }
 
 void WindowDriver::pointer(Window& root, const PointerEvent& event, double t) {
+    // A press of the mouse or a finger hides the menus' focus, as a script's touch does.
+    if (event.kind == PointerEvent::Kind::Down && (!active_ || *active_ != kKeyboardPointer)) controls_->pointerUsed();
     const PointerStep step = translatePointer(event, fit_, active_);
     active_ = step.active;
     if (!step.touch) return;
@@ -552,11 +555,6 @@ void WindowDriver::send(Window& root, const TouchAction& touch, double t) {
     }
 }
 
-void WindowDriver::tap(Window& root, Point p, double t) {
-    recorder_.touch(t, "tap", p);
-    root.sendTouchBegan(p);
-    root.sendTouchEnded(p);
-}
 
 namespace {
 
@@ -603,18 +601,12 @@ void showToast(Window& root, const std::string& text) {
 
 }  // namespace
 
-// Every key that touches the game does it with touches, recorded like the mouse's, so that a recording of key
-// play replays as the same game and the game's rules for touches hold for the keys too.
-WindowDriver::Outcome WindowDriver::key(Window& root, const KeyStep& step, double t) {
-    const bool pointerHolds = active_ && *active_ != kKeyboardPointer;
-    switch (step.command) {
-        case KeyCommand::None: return Outcome::None;
-        case KeyCommand::Quit: return Outcome::Quit;
-        case KeyCommand::ToggleFullScreen: setFullScreen(!isFullScreen()); return Outcome::Redraw;
-        case KeyCommand::Mute:
-            // The game's own sound switch, the one the options overlay's tick shows.
-            if (hooks_.toggleSound) hooks_.toggleSound();
-            return Outcome::Redraw;
+// The driver's own commands from the keys: the window's full screen, its screenshot, the quit. Every key that
+// touches the game goes through the controls, as touches of the window's, and is recorded as the key it was.
+void WindowDriver::command(Window& root, KeyCommand c) {
+    switch (c) {
+        case KeyCommand::Quit: outcome_ = Outcome::Quit; return;
+        case KeyCommand::ToggleFullScreen: setFullScreen(!isFullScreen()); break;
         case KeyCommand::Screenshot: {
             // The picture is of the game alone, without the line about the last one: that is taken off the
             // screen first.
@@ -623,51 +615,36 @@ WindowDriver::Outcome WindowDriver::key(Window& root, const KeyStep& step, doubl
             const std::string saved = saveScreenshot(readPixels(root), picturesFolder(), std::time(nullptr), &why);
             showToast(root, saved.empty() ? "Screenshot not saved: " + why
                                           : "Screenshot saved as " + std::filesystem::path(saved).filename().string());
-            return Outcome::Redraw;
+            break;
         }
-        case KeyCommand::Back:
-            // Esc lets go of a drawn string without shooting, and that is all it does; with no string drawn it
-            // taps the button it stands for.
-            if (pointerHolds) return Outcome::None;
-            if (auto up = keyAim_.withdraw()) {
-                active_.reset();
-                send(root, *up, t);
-                return Outcome::None;
-            }
-            if (hooks_.keys.backTap)
-                if (auto p = hooks_.keys.backTap()) tap(root, *p, t);
-            return Outcome::None;
-        case KeyCommand::Loose:
-            if (auto up = keyAim_.release()) {
-                active_.reset();
-                send(root, *up, t);
-                return Outcome::None;
-            }
-            if (active_) return Outcome::None;
-            // With nothing drawn, Space first answers what waits for a touch (a banner, the end of a match), and
-            // else looses at once the aim the keys would start from, through a whole drag of touches.
-            if (hooks_.keys.confirmTap)
-                if (auto p = hooks_.keys.confirmTap()) {
-                    tap(root, *p, t);
-                    return Outcome::None;
-                }
-            if (hooks_.keys.aimStart)
-                if (auto start = hooks_.keys.aimStart())
-                    for (const TouchAction& touch : keyAim_.looseFrom(*start)) send(root, touch, t);
-            return Outcome::None;
-        case KeyCommand::TurnLeft:
-        case KeyCommand::TurnRight:
-        case KeyCommand::PowerUp:
-        case KeyCommand::PowerDown: {
-            if (pointerHolds) return Outcome::None;
-            std::optional<KeyAimStart> start;
-            if (!keyAim_.isHeld() && hooks_.keys.aimStart) start = hooks_.keys.aimStart();
-            for (const TouchAction& touch : keyAim_.step(step, start)) send(root, touch, t);
-            if (keyAim_.isHeld()) active_ = kKeyboardPointer;
-            return Outcome::None;
-        }
+        default: break;
     }
-    return Outcome::None;
+    if (outcome_ != Outcome::Quit) outcome_ = Outcome::Redraw;
+}
+
+std::unique_ptr<Controls> WindowDriver::makeControls(Window& root) {
+    Controls::Sink sink;
+    sink.touch = [&root](const TouchAction& touch) {
+        switch (touch.kind) {
+            case TouchAction::Kind::Began: root.sendTouchBegan(touch.point); break;
+            case TouchAction::Kind::Moved: root.sendTouchMoved(touch.point); break;
+            case TouchAction::Kind::Ended: root.sendTouchEnded(touch.point); break;
+        }
+    };
+    sink.cancelTouch = [&root] { root.sendTouchCancelled(); };
+    // The keys and pads start no drag while the mouse or a finger holds the touch.
+    sink.pointerHolds = [this] { return active_ && *active_ != kKeyboardPointer; };
+    sink.command = [this, &root](KeyCommand c) { command(root, c); };
+    auto controls = std::make_unique<Controls>(hooks_, std::move(sink), &recorder_);
+    controls->setRumble(!options_.noRumble);
+    return controls;
+}
+
+// The keys' and pads' drag holds the window's one touch as a pointer of its own, so that the mouse and the
+// fingers leave it alone while it is down.
+void WindowDriver::followControls() {
+    if (controls_->holdsTouch()) active_ = kKeyboardPointer;
+    else if (active_ == kKeyboardPointer) active_.reset();
 }
 
 WindowDriver::Outcome WindowDriver::handle(Window& root, const SDL_Event& e, double t) {
@@ -689,7 +666,7 @@ WindowDriver::Outcome WindowDriver::handle(Window& root, const SDL_Event& e, dou
                 return Outcome::Redraw;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && active_) {
                 active_.reset();
-                keyAim_.drop();
+                controls_->touchCancelled();
                 root.sendTouchCancelled();
             }
             return Outcome::None;
@@ -700,7 +677,13 @@ WindowDriver::Outcome WindowDriver::handle(Window& root, const SDL_Event& e, dou
             makeCanvas();
             return Outcome::Redraw;
         case SDL_KEYDOWN:
-            if (auto press = keyPressFrom(e)) return key(root, translateKey(*press), t);
+        case SDL_KEYUP:
+            if (auto press = keyPressFrom(e)) {
+                outcome_ = Outcome::None;
+                controls_->key(*press, press->down, t);
+                followControls();
+                return outcome_;
+            }
             return Outcome::None;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEMOTION:

@@ -16,6 +16,7 @@
 #include "platform/internal/EventWait.h"
 #include "platform/internal/FramePacer.h"
 #include "platform/internal/GameClock.h"
+#include "platform/internal/Controls.h"
 #include "platform/internal/KeyAim.h"
 #include "platform/internal/KeyInput.h"
 #include "platform/internal/Letterbox.h"
@@ -72,9 +73,10 @@ private:
     bool draw(Window& root, bool full);
     void pointer(Window& root, const PointerEvent& event, double t);
     Outcome handle(Window& root, const SDL_Event& e, double t);
-    Outcome key(Window& root, const KeyStep& step, double t);
+    void command(Window& root, KeyCommand c);
+    std::unique_ptr<Controls> makeControls(Window& root);
+    void followControls();
     void send(Window& root, const TouchAction& touch, double t);
-    void tap(Window& root, Point p, double t);
     void setIcon();
     // The window's place and size, kept while it is a window so that full screen does not overwrite them.
     void rememberPlacement();
@@ -117,7 +119,9 @@ private:
     std::optional<long long> active_;
     // The pointer that the keys' drag holds the touch as, so that the mouse and fingers leave it alone.
     static constexpr long long kKeyboardPointer = -2;
-    KeyAim keyAim_;
+    std::unique_ptr<Controls> controls_;
+    // What the last key asked of the loop (a quit, a frame).
+    Outcome outcome_ = Outcome::None;
     GameClock clock_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::function<double()> realClock_;

@@ -178,10 +178,10 @@ TEST_F(RealWindow, APersonPlaysWithTheMouseAndTheKeysInAWindowAndFullScreen) {
     SDL_FreeSurface(aiming);
     SDL_FreeSurface(fullScreen);
 
-    // The recording holds the mouse's drag, the keys' drag and the taps, and ends with the quit.
+    // The recording holds the mouse's drag and the keys as they were pressed, and ends with the quit.
     const std::string recording = readFile(dir_ / "recording.txt");
     EXPECT_TRUE(has(recording, " down ") && has(recording, " move ") && has(recording, " up ")) << recording;
-    EXPECT_TRUE(has(recording, " tap ")) << recording;
+    EXPECT_TRUE(has(recording, " key Up down") && has(recording, " key Space down")) << recording;
     EXPECT_TRUE(recording.size() > 6 && recording.substr(recording.size() - 5) == "quit\n") << recording;
     // The window is kept as a window, whatever full screen did in between.
     const std::string ini = readFile(dir_ / "config" / "kestrin" / "window.ini");

@@ -119,8 +119,11 @@ TEST(KeyInput, OnlyKeyPressesAreRead) {
     EXPECT_EQ(press->modifiers, KMOD_LSHIFT);
     EXPECT_TRUE(press->repeat);
     EXPECT_EQ(translateKey(*press), (KeyStep{C::TurnLeft, true}));
+    EXPECT_TRUE(press->down);
+    // A release is a press too, going up: the held modifiers and keys follow it.
     e.type = SDL_KEYUP;
-    EXPECT_FALSE(keyPressFrom(e));
+    ASSERT_TRUE(keyPressFrom(e));
+    EXPECT_FALSE(keyPressFrom(e)->down);
     e.type = SDL_TEXTINPUT;
     EXPECT_FALSE(keyPressFrom(e));
 }
