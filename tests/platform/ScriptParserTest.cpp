@@ -1,6 +1,7 @@
 // The script format: every kind of line, and malformed lines reported with their number.
 
 #include <gmock/gmock.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +56,62 @@ TEST(Script, EveryKindOfLineIsRead) {
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->events.empty());
     EXPECT_FALSE(empty->seed);
+}
+
+// Keys by SDL's names for their places (some of two words), pads by number with SDL's names for buttons and axes.
+TEST(Script, KeyAndPadLinesNameWhatWasPressedAsSDLNamesIt) {
+    std::string error;
+    auto script = parseScript(
+        "0 key Left Shift down\n"
+        "0.1 key down down\n"
+        "0.2 key Return up\n"
+        "1 pad 0 add\n"
+        "1 pad 3 add playstation\n"
+        "1.5 pad 3 button dpleft down\n"
+        "2 pad 0 axis lefty -32768\n"
+        "2 pad 15 axis righttrigger 32767\n"
+        "3 pad 3 remove\n",
+        error);
+    ASSERT_TRUE(script) << error;
+    using K = ScriptEvent::Kind;
+    struct Expected {
+        K kind;
+        int code, pad, value;
+        bool down;
+    };
+    const Expected expected[] = {
+        {K::Key, SDL_SCANCODE_LSHIFT, 0, 0, true},
+        {K::Key, SDL_SCANCODE_DOWN, 0, 0, true},
+        {K::Key, SDL_SCANCODE_RETURN, 0, 0, false},
+        {K::PadAdd, 0, 0, 0, false},
+        {K::PadAdd, 0, 3, 1, false},
+        {K::PadButton, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 3, 0, true},
+        {K::PadAxis, SDL_CONTROLLER_AXIS_LEFTY, 0, -32768, false},
+        {K::PadAxis, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 15, 32767, false},
+        {K::PadRemove, 0, 3, 0, false},
+    };
+    ASSERT_EQ(script->events.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const ScriptEvent& e = script->events[i];
+        EXPECT_EQ(e.kind, expected[i].kind) << i;
+        EXPECT_EQ(e.code, expected[i].code) << i;
+        EXPECT_EQ(e.pad, expected[i].pad) << i;
+        EXPECT_EQ(e.value, expected[i].value) << i;
+        EXPECT_EQ(e.down, expected[i].down) << i;
+    }
+    const char* bad[] = {
+        "1 key Return\n",           "1 key Nokey down\n",          "1 key Return sideways\n",
+        "1 key down\n",             "1 pad 16 add\n",              "1 pad -1 add\n",
+        "1 pad x add\n",            "1 pad 0\n",                   "1 pad 0 add sega\n",
+        "1 pad 0 add xbox more\n",  "1 pad 0 remove now\n",        "1 pad 0 button z down\n",
+        "1 pad 0 button a\n",       "1 pad 0 axis leftx\n",        "1 pad 0 axis leftx 32768\n",
+        "1 pad 0 axis leftx -32769\n", "1 pad 0 axis leftx 0.5\n", "1 pad 0 axis sideways 3\n",
+        "1 pad 0 wave\n",
+    };
+    for (const char* text : bad) {
+        EXPECT_FALSE(parseScript(text, error)) << text;
+        EXPECT_EQ(error.rfind("script:1: ", 0), 0u) << text << " gave " << error;
+    }
 }
 
 TEST(Script, MalformedLinesAreReportedWithTheirLineNumber) {
