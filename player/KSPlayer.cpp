@@ -6,6 +6,7 @@
 
 #include "flight/KSMatchLink.h"
 #include "platform/Format.h"
+#include "platform/Pads.h"
 #include "sound/KSSoundManager.h"
 
 using platform::AffineTransform;
@@ -115,8 +116,11 @@ void KSPlayer::hitPoint(Point p) {
     // The point comes relative to the hit rectangle, so the head is the top 27 points of that rectangle
     // whichever way the body is mirrored.
     Rect head(0, 0, hitRect().width(), 27);
-    health_ -= platform::rectContainsPoint(head, p) ? 50.f : 20.f;
+    const bool onTheHead = platform::rectContainsPoint(head, p);
+    health_ -= onTheHead ? 50.f : 20.f;
     KSSoundManager::playSoundWithId(health_ > 0 ? "VB01_22_03_Grunt_Winded" : "Male_Death_Grunt01");
+    // The players on controllers feel the hit land: harder on the head, hardest for the blow that ends it.
+    platform::rumblePads(health_ <= 0 ? 1.f : onTheHead ? 0.75f : 0.45f, health_ <= 0 ? 0.5 : 0.25);
     KSMatchLink match = KSMatchLink::current();
     if (match.setHealth) match.setHealth(health_, playerId_);
 }

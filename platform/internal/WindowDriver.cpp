@@ -80,7 +80,8 @@ bool WindowDriver::open() {
     // The window opens as the player left it, unless the command line says otherwise.
     settingsPath_ = windowSettingsPath();
     const std::optional<WindowPlacement> saved = loadWindowSettings(settingsPath_);
-    const StartWindow first = chooseStartWindow(options_, saved, usableDisplays());
+    const bool small = handheld();
+    const StartWindow first = chooseStartWindow(options_, saved, usableDisplays(), small);
     if (first.reducedScale)
         log("--scale %d does not fit the display: the window opens at --scale %d", options_.scale, first.reducedScale);
     // Made hidden and shown once it is ready, without waiting for the window manager (WindowState says why).
@@ -88,7 +89,13 @@ bool WindowDriver::open() {
     if (first.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int x = first.position ? first.position->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     const int y = first.position ? first.position->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-    window_ = SDL_CreateWindow("Kestrin", x, y, first.width, first.height, flags);
+    // Full screen is the window manager's to give; with none (a handheld's own session) the window is made the
+    // size of the screen, at its corner, which is what full screen is there.
+    SDL_Rect screen{};
+    if (small && first.fullscreen && SDL_GetDisplayBounds(0, &screen) == 0)
+        window_ = SDL_CreateWindow("Kestrin", screen.x, screen.y, screen.w, screen.h, flags | SDL_WINDOW_BORDERLESS);
+    else
+        window_ = SDL_CreateWindow("Kestrin", x, y, first.width, first.height, flags);
     if (!window_) return noDisplay();
     placement_.width = first.width;
     placement_.height = first.height;
@@ -286,6 +293,18 @@ void WindowDriver::makeScene() {
     scene_->setReleasesPictures(true);
     // Drawing into the window's own pixels, the renderer keeps the still parts of the world in their format.
     if (software_) scene_->setLayerCaching(true, SDL_GetWindowPixelFormat(window_));
+}
+
+bool WindowDriver::handheld() {
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(0, &display) != 0) return false;
+    // Asked only of a small screen: a desktop's answer is known without a look at its window manager.
+    if (std::max(display.w, display.h) > kHandheldWidth || std::min(display.w, display.h) > kHandheldHeight)
+        return false;
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    const bool gamescope = std::getenv("GAMESCOPE_WAYLAND_DISPLAY") != nullptr ||
+                           (desktop && std::strcmp(desktop, "gamescope") == 0);
+    return isHandheld(display, gamescope ? std::nullopt : WindowState::windowManagerOnTheDisplay(), gamescope);
 }
 
 bool WindowDriver::noDisplay() {

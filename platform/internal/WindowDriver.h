@@ -60,6 +60,9 @@ private:
     enum class Outcome { None, Redraw, Quit };
 
     bool noDisplay();
+    // A handheld's small screen without a window manager, or under a console mode's compositor: the game starts
+    // in full screen there.
+    static bool handheld();
     // True when the renderer draws through OpenGL and that OpenGL is one of Mesa's software rasterisers.
     bool openGLOnProcessor() const;
     // Whether the machine has a graphics device (a DRM node) that OpenGL could draw on.

@@ -24,7 +24,7 @@ bool titleBarOnScreen(const SDL_Rect& frame, int titleHeight, const std::vector<
 }
 
 StartWindow chooseStartWindow(const Options& options, const std::optional<WindowPlacement>& saved,
-                              const std::vector<SDL_Rect>& usable) {
+                              const std::vector<SDL_Rect>& usable, bool handheld) {
     StartWindow w;
     const SDL_Rect first = usable.empty() ? SDL_Rect{0, 0, 480, 320} : usable.front();
     if (options.scale > 0) {
@@ -36,7 +36,7 @@ StartWindow chooseStartWindow(const Options& options, const std::optional<Window
         w.fullscreen = options.fullscreen;
         return w;
     }
-    w.fullscreen = options.fullscreen || (saved && saved->fullscreen);
+    w.fullscreen = options.fullscreen || (saved && saved->fullscreen) || handheld;
     if (saved) {
         // A size from a larger display than any there now is cut to the first display, never below the least
         // the game allows.
@@ -53,6 +53,13 @@ StartWindow chooseStartWindow(const Options& options, const std::optional<Window
     w.width = 480 * k;
     w.height = 320 * k;
     return w;
+}
+
+bool isHandheld(SDL_Rect display, std::optional<bool> windowManager, bool underGamescope) {
+    // Both sides of the screen count whichever way up it is held: some handhelds report a portrait panel.
+    const int longSide = std::max(display.w, display.h), shortSide = std::min(display.w, display.h);
+    if (longSide <= 0 || longSide > kHandheldWidth || shortSide > kHandheldHeight) return false;
+    return underGamescope || windowManager == false;
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // Last: Xlib's names (None, Window...) must not meet the game's.
 #include <SDL_syswm.h>
 
+#include <string_view>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -98,6 +100,24 @@ std::optional<bool> WindowState::windowManagerRunning(SDL_Window* window) {
            own[0] != 0;
 #else
     (void)window;
+    return std::nullopt;
+#endif
+}
+
+std::optional<bool> WindowState::windowManagerOnTheDisplay() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) != "x11") return std::nullopt;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return std::nullopt;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    ::Window own[1] = {0};
+    unsigned long count = 0;
+    const bool running =
+        readProperty(display, DefaultRootWindow(display), check, XA_WINDOW, 1, own, count) && count == 1 && own[0] != 0;
+    XCloseDisplay(display);
+    return running;
+#else
     return std::nullopt;
 #endif
 }

@@ -28,6 +28,9 @@ public:
     static std::optional<bool> minimised(SDL_Window* window);
     // Whether a window manager looks after the window's screen; nullopt when the window is not on X11.
     static std::optional<bool> windowManagerRunning(SDL_Window* window);
+    // The same before there is a window: whether a window manager looks after the display SDL's X11 driver
+    // opened (asked through a connection of its own); nullopt when SDL's video is not on X11.
+    static std::optional<bool> windowManagerOnTheDisplay();
 };
 
 }  // namespace platform

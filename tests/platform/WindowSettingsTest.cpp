@@ -255,6 +255,35 @@ TEST(WindowSettings, TheCommandLineAndTheFileChooseTheFirstWindow) {
     }
 }
 
+// A handheld as it comes (a small screen without a window manager, or under gamescope) starts in full screen,
+// whatever a window.ini says; --scale still asks for a window.
+TEST(WindowSettings, AHandheldStartsInFullScreenUnlessScaleAsksForAWindow) {
+    struct Case {
+        const char* what;
+        SDL_Rect display;
+        std::optional<bool> windowManager;
+        bool gamescope;
+        bool handheld;
+    };
+    const Case cases[] = {
+        {"1280 x 800 without a window manager", {0, 0, 1280, 800}, false, false, true},
+        {"held the other way up", {0, 0, 800, 1280}, false, false, true},
+        {"1280 x 800 under gamescope, a manager or not", {0, 0, 1280, 800}, true, true, true},
+        {"1280 x 800 with a desktop's window manager", {0, 0, 1280, 800}, true, false, false},
+        {"not on X11: no word of a manager", {0, 0, 1280, 800}, std::nullopt, false, false},
+        {"a larger screen without a manager", {0, 0, 1920, 1080}, false, false, false},
+        {"a larger screen under gamescope", {0, 0, 1920, 1080}, std::nullopt, true, false},
+        {"1280 x 1024", {0, 0, 1280, 1024}, false, false, false},
+        {"no display size", {0, 0, 0, 0}, false, false, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isHandheld(c.display, c.windowManager, c.gamescope), c.handheld) << c.what;
+    const std::vector<SDL_Rect> screen{{0, 0, 1280, 800}};
+    EXPECT_TRUE(chooseStartWindow(Options{}, WindowPlacement{960, 640, 10, 10, false}, screen, true).fullscreen);
+    Options scale;
+    scale.scale = 2;
+    EXPECT_FALSE(chooseStartWindow(scale, std::nullopt, screen, true).fullscreen);
+}
+
 TEST(WindowSettings, TheTitleBarMustBeOnADisplayToBeGrabbed) {
     const std::vector<SDL_Rect> usable{{0, 30, 1920, 1020}};
     struct Case {
