@@ -794,6 +794,248 @@ def word_svg(w, h, s, size, anchor="start"):
     return svg(w, h, text(x, h / 2 + size * 0.36, s, size, fill="#7a3f14", stroke="#fff6dc", sw=3, anchor=anchor))
 
 
+# ---------------------------------------------------------------- the controls page
+#
+# The page that shows how to play with the mouse, the keys and a controller. Its words are the game's
+# labels, set over these pictures, so the pictures hold shapes only: the board, key caps without
+# letters, the pad of each maker with its own face buttons, and the small button icons of the rows.
+
+CONTROLS_INK = "#4a2c12"
+KEY_TOP = "#fffdf6"
+KEY_SIDE = "#d8ccb6"
+PAD_BODY = "#ece7dd"
+PAD_SHADE = "#cfc6b6"
+PAD_DARK = "#43434c"
+XBOX_FACE = {"A": "#3fae4f", "B": "#d8463c", "X": "#3d7fd3", "Y": "#f4c542"}
+PLAYSTATION_FACE = {"cross": "#7fb2f0", "circle": "#f2786b", "square": "#f2a2c8", "triangle": "#63c27a"}
+
+
+def controls_board_svg():
+    """The whole page: a dimmed view of what lies below, the wooden board, and three cards: the mouse
+    along the top beside the title, the keyboard on the left and the controller on the right."""
+    card = lambda x, y, w, h: (f'<rect x="{x}" y="{y}" width="{w}" height="{h}" rx="10" fill="#fffaf0" '
+                               f'fill-opacity="0.7" stroke="#c8a46a" stroke-width="1.5"/>')
+    body = f'''
+<rect width="480" height="320" fill="#101a2c" opacity="0.55"/>
+<rect x="5" y="5" width="470" height="313" rx="18" fill="#3a2410" opacity="0.35"/>
+<rect x="4" y="3" width="472" height="313" rx="18" fill="url(#cframe)" stroke="{INK}" stroke-width="2.5"/>
+<rect x="12" y="11" width="456" height="297" rx="12" fill="url(#cparch)" stroke="#6b4422" stroke-width="1.5"/>
+<g fill="#8a5a2e" stroke="{INK}" stroke-width="0.8">
+  <circle cx="14" cy="13" r="2.5"/><circle cx="14" cy="306" r="2.5"/><circle cx="466" cy="306" r="2.5"/>
+</g>
+{card(150, 16, 274, 48)}
+{card(18, 70, 219, 232)}
+{card(243, 70, 219, 232)}
+'''
+    defs = (lingrad("cframe", [(0, "#c18c57"), (1, "#8a5a2e")]) +
+            lingrad("cparch", [(0, "#fbf0d4"), (1, "#f0dcae")]))
+    return svg(480, 320, body, defs=defs)
+
+
+def controls_close_svg():
+    return svg(37, 37, close_button(0, 0, 37))
+
+
+def controls_mouse_svg():
+    """The mouse at the end of a drag: pressed at the ring, pulled down and back to where it is now,
+    and the shot flying the other way, as a string pulled back sends the arrow forward."""
+    return svg(80, 46, f'''
+<path d="M58,14 L74,5" stroke="{CONTROLS_INK}" stroke-width="1.6" stroke-dasharray="3 2.5" stroke-linecap="round" opacity="0.7"/>
+<path d="M70.5,3 L77,3.5 L73.5,9 Z" fill="{CONTROLS_INK}" opacity="0.7"/>
+<circle cx="55" cy="16" r="4.2" fill="none" stroke="#d8463c" stroke-width="1.8"/>
+<path d="M51,20 Q44,30 33,31" fill="none" stroke="{INK}" stroke-width="5" stroke-linecap="round"/>
+<path d="M51,20 Q44,30 33,31" fill="none" stroke="#f6a83b" stroke-width="3" stroke-linecap="round"/>
+<path d="M36,25.5 L28.5,31.5 L37,36 Z" fill="#f6a83b" stroke="{INK}" stroke-width="1.3" stroke-linejoin="round"/>
+<path d="M14,3 Q14,12 16,15" fill="none" stroke="{INK}" stroke-width="1.2"/>
+<path d="M4,26 Q4,14 16,14 Q28,14 28,26 L28,34 Q28,45 16,45 Q4,45 4,34 Z" fill="{KEY_TOP}" stroke="{INK}" stroke-width="1.6"/>
+<path d="M4,26 Q4,14 16,14 L16,27 L4,27 Z" fill="#f6a83b" stroke="{INK}" stroke-width="1.3" stroke-linejoin="round"/>
+<path d="M16,14 L16,27 M4,27 L28,27" stroke="{INK}" stroke-width="1.3"/>
+<rect x="14.6" y="17" width="2.8" height="6" rx="1.4" fill="{PAD_DARK}"/>
+<path d="M8,38 Q10,42 15,43" fill="none" stroke="{KEY_SIDE}" stroke-width="1.4" stroke-linecap="round"/>
+''')
+
+
+def key_cap(x, y, w, h=17, glyph=""):
+    """A key cap seen from above: its top face and the lip below it, the glyph (if any) on the top."""
+    return f'''
+<rect x="{f(x + 0.7)}" y="{f(y + 0.7)}" width="{f(w - 1.4)}" height="{f(h - 1.4)}" rx="3.5" fill="{KEY_SIDE}" stroke="{INK}" stroke-width="1.2"/>
+<rect x="{f(x + 2.2)}" y="{f(y + 1.6)}" width="{f(w - 4.4)}" height="{f(h - 5.4)}" rx="2.4" fill="url(#keytop)"/>
+{glyph}
+'''
+
+
+def key_defs():
+    return lingrad("keytop", [(0, "#ffffff"), (1, "#efe7d8")])
+
+
+def controls_key_svg(w):
+    return svg(w, 17, key_cap(0, 0, w), defs=key_defs())
+
+
+# The arrow keys as a keyboard has them: up above down, left and right beside it (17 points a key, 2 apart).
+ARROW_KEYS = [(19, 0), (0, 19), (19, 19), (38, 19)]
+
+
+def controls_arrow_keys_svg():
+    caps = []
+    for (x, y), turn in zip(ARROW_KEYS, (0, 270, 180, 90)):
+        cx, cy = x + 8.5, y + 7.3
+        glyph = (f'<path d="M{f(cx)},{f(cy - 4)} L{f(cx + 4)},{f(cy + 2.2)} L{f(cx - 4)},{f(cy + 2.2)} Z" '
+                 f'fill="{INK}" stroke="{INK}" stroke-width="0.8" stroke-linejoin="round" '
+                 f'transform="rotate({turn} {f(cx)} {f(cy)})"/>')
+        caps.append(key_cap(x, y, 17, glyph=glyph))
+    return svg(55, 36, "".join(caps), defs=key_defs())
+
+
+def stick_shape(cx, cy, r):
+    return (f'<circle cx="{f(cx)}" cy="{f(cy)}" r="{f(r)}" fill="{PAD_DARK}" stroke="{INK}" stroke-width="1"/>'
+            f'<circle cx="{f(cx)}" cy="{f(cy)}" r="{f(r * 0.68)}" fill="#5d5d68" stroke="#2b2b31" stroke-width="0.8"/>'
+            f'<circle cx="{f(cx - r * 0.2)}" cy="{f(cy - r * 0.25)}" r="{f(r * 0.28)}" fill="#ffffff" opacity="0.25"/>')
+
+
+def dpad_shape(cx, cy, s):
+    a, b = s * 0.33, s
+    d = (f'M{f(cx - a)},{f(cy - b)} L{f(cx + a)},{f(cy - b)} L{f(cx + a)},{f(cy - a)} L{f(cx + b)},{f(cy - a)} '
+         f'L{f(cx + b)},{f(cy + a)} L{f(cx + a)},{f(cy + a)} L{f(cx + a)},{f(cy + b)} L{f(cx - a)},{f(cy + b)} '
+         f'L{f(cx - a)},{f(cy + a)} L{f(cx - b)},{f(cy + a)} L{f(cx - b)},{f(cy - a)} L{f(cx - a)},{f(cy - a)} Z')
+    return (f'<path d="{d}" fill="{PAD_DARK}" stroke="{INK}" stroke-width="1" stroke-linejoin="round"/>'
+            f'<circle cx="{f(cx)}" cy="{f(cy)}" r="{f(a * 0.6)}" fill="#2b2b31"/>')
+
+
+def playstation_glyph(shape, cx, cy, r, colour, sw):
+    if shape == "cross":
+        return (f'<path d="M{f(cx - r)},{f(cy - r)} L{f(cx + r)},{f(cy + r)} M{f(cx + r)},{f(cy - r)} L{f(cx - r)},{f(cy + r)}" '
+                f'stroke="{colour}" stroke-width="{f(sw)}" stroke-linecap="round"/>')
+    if shape == "circle":
+        return f'<circle cx="{f(cx)}" cy="{f(cy)}" r="{f(r * 1.05)}" fill="none" stroke="{colour}" stroke-width="{f(sw)}"/>'
+    if shape == "square":
+        return (f'<rect x="{f(cx - r * 0.95)}" y="{f(cy - r * 0.95)}" width="{f(r * 1.9)}" height="{f(r * 1.9)}" '
+                f'fill="none" stroke="{colour}" stroke-width="{f(sw)}" stroke-linejoin="round"/>')
+    return (f'<path d="M{f(cx)},{f(cy - r * 1.1)} L{f(cx + r * 1.1)},{f(cy + r * 0.8)} L{f(cx - r * 1.1)},{f(cy + r * 0.8)} Z" '
+            f'fill="none" stroke="{colour}" stroke-width="{f(sw)}" stroke-linejoin="round"/>')
+
+
+def face_button(layout, name, cx, cy, r, size):
+    """One face button as the maker marks it: Xbox letters on coloured caps, PlayStation shapes on dark
+    caps, Nintendo letters on dark caps."""
+    if layout == "xbox":
+        cap = XBOX_FACE[name]
+        glyph = text(cx, cy + size * 0.36, name, size, fill="#ffffff", stroke=None)
+    elif layout == "playstation":
+        cap = PAD_DARK
+        glyph = playstation_glyph(name, cx, cy, r * 0.45, PLAYSTATION_FACE[name], max(1, r * 0.2))
+    else:
+        cap = PAD_DARK
+        glyph = text(cx, cy + size * 0.36, name, size, fill="#ffffff", stroke=None)
+    return (f'<circle cx="{f(cx)}" cy="{f(cy + r * 0.12)}" r="{f(r)}" fill="#2b2b31" opacity="0.35"/>'
+            f'<circle cx="{f(cx)}" cy="{f(cy)}" r="{f(r)}" fill="{cap}" stroke="{INK}" stroke-width="{f(max(0.9, r * 0.14))}"/>'
+            f'<path d="M{f(cx - r * 0.72)},{f(cy - r * 0.3)} Q{f(cx - r * 0.6)},{f(cy - r * 0.68)} {f(cx - r * 0.22)},{f(cy - r * 0.76)}" '
+            f'fill="none" stroke="#ffffff" stroke-width="{f(max(0.6, r * 0.14))}" stroke-linecap="round" opacity="0.35"/>'
+            + glyph)
+
+
+# The four face buttons of each layout, top, right, bottom, left: Xbox has A at the bottom, PlayStation
+# the cross, Nintendo B at the bottom and A on the right.
+FACE_ORDER = {
+    "xbox": ["Y", "B", "A", "X"],
+    "playstation": ["triangle", "circle", "cross", "square"],
+    "nintendo": ["X", "A", "B", "Y"],
+}
+
+
+def controls_pad_svg(layout):
+    """A controller seen from the front, 104 x 64. Xbox and Nintendo pads have the left stick above the
+    D-pad and the right stick below the face buttons; a PlayStation pad has the D-pad on top and both
+    sticks low in the middle, with the touch pad between the grips."""
+    body = ("M26,9 Q52,5 78,9 Q95,11 99.5,31 Q103.5,52 95.5,58.5 Q86,64.5 78,53 L71,44 Q52,41.5 33,44 "
+            "L26,53 Q18,64.5 8.5,58.5 Q0.5,52 4.5,31 Q9,11 26,9 Z")
+    parts = [
+        f'<path d="M20,10 Q22,3.5 32,4 L38,4.5 Q40,6 39,8.5 Z" fill="{PAD_SHADE}" stroke="{INK}" stroke-width="1.1" stroke-linejoin="round"/>',
+        f'<path d="M84,10 Q82,3.5 72,4 L66,4.5 Q64,6 65,8.5 Z" fill="{PAD_SHADE}" stroke="{INK}" stroke-width="1.1" stroke-linejoin="round"/>',
+        f'<path d="{body}" fill="{PAD_BODY}" stroke="{INK}" stroke-width="1.5" stroke-linejoin="round"/>',
+        f'<path d="M9,52 Q8,36 14,24" fill="none" stroke="{PAD_SHADE}" stroke-width="2.2" stroke-linecap="round"/>',
+        f'<path d="M95,52 Q96,36 90,24" fill="none" stroke="{PAD_SHADE}" stroke-width="2.2" stroke-linecap="round"/>',
+    ]
+    if layout == "playstation":
+        dpad, face, lstick, rstick = (24, 25), (80, 25), (40, 41), (64, 41)
+        parts.append(f'<rect x="39.5" y="11" width="25" height="16" rx="3" fill="{PAD_SHADE}" stroke="{INK}" stroke-width="1"/>')
+        parts.append(f'<rect x="34" y="12" width="3" height="6" rx="1.3" fill="{PAD_DARK}"/>')
+        parts.append(f'<rect x="67" y="12" width="3" height="6" rx="1.3" fill="{PAD_DARK}"/>')
+        parts.append(f'<circle cx="52" cy="33" r="2.2" fill="{PAD_DARK}"/>')
+    else:
+        lstick, dpad, face, rstick = (25, 24), (38, 40), (79, 24), (66, 40)
+        if layout == "xbox":
+            parts.append(f'<circle cx="52" cy="15" r="4" fill="{PAD_DARK}" stroke="{INK}" stroke-width="0.9"/>'
+                         f'<circle cx="52" cy="15" r="2" fill="#7fcb84"/>')
+            parts.append(f'<circle cx="45" cy="24" r="2.4" fill="{PAD_DARK}"/><circle cx="59" cy="24" r="2.4" fill="{PAD_DARK}"/>')
+        else:
+            parts.append(f'<path d="M43,22 L47,22" stroke="{PAD_DARK}" stroke-width="1.6" stroke-linecap="round"/>'
+                         f'<path d="M57,22 L61,22 M59,20 L59,24" stroke="{PAD_DARK}" stroke-width="1.6" stroke-linecap="round"/>')
+            parts.append(f'<circle cx="52" cy="31" r="2.4" fill="{PAD_DARK}"/>')
+    parts.append(stick_shape(*lstick, 6.5))
+    parts.append(stick_shape(*rstick, 6.5))
+    parts.append(dpad_shape(*dpad, 6.5))
+    fx, fy = face
+    for name, (dx, dy) in zip(FACE_ORDER[layout], ((0, -7), (7, 0), (0, 7), (-7, 0))):
+        parts.append(face_button(layout, name, fx + dx, fy + dy, 3.9, 5.6))
+    return svg(104, 64, "".join(parts))
+
+
+def controls_face_svg(layout, name):
+    """A face button alone, 18 x 18, for the rows that say what it does."""
+    return svg(18, 18, face_button(layout, name, 9, 8.6, 7.6, 11))
+
+
+def controls_stick_svg():
+    return svg(18, 18, stick_shape(9, 9, 7.6))
+
+
+def controls_dpad_svg():
+    return svg(18, 18, dpad_shape(9, 9, 8))
+
+
+def controls_shoulder_svg(w, h, trigger):
+    """A shoulder button (a bar) or a trigger (taller, rounded on top), without its name."""
+    if trigger:
+        shape = (f'<path d="M1.5,{h - 1.5} L1.5,7 Q1.5,1.2 9,1.2 L{w - 9},1.2 Q{w - 1.5},1.2 {w - 1.5},7 '
+                 f'L{w - 1.5},{h - 1.5} Z" fill="{PAD_SHADE}" stroke="{INK}" stroke-width="1.2" stroke-linejoin="round"/>')
+    else:
+        shape = (f'<rect x="1" y="1" width="{w - 2}" height="{h - 2}" rx="{f((h - 2) / 2)}" fill="{PAD_SHADE}" '
+                 f'stroke="{INK}" stroke-width="1.2"/>')
+    return svg(w, h, shape + f'<path d="M6,3.4 L{w - 6},3.4" stroke="#ffffff" stroke-width="1" stroke-linecap="round" opacity="0.6"/>')
+
+
+def controls_pill_svg(w, h):
+    """The small middle buttons (Start and Back, by whatever name the maker gives them), without the name."""
+    return svg(w, h, f'<rect x="1" y="1" width="{w - 2}" height="{h - 2}" rx="{f((h - 2) / 2)}" fill="{PAD_DARK}" '
+                     f'stroke="{INK}" stroke-width="1.1"/>'
+                     f'<path d="M6,3.4 L{w - 6},3.4" stroke="#ffffff" stroke-width="0.9" stroke-linecap="round" opacity="0.3"/>')
+
+
+def controls_pictures():
+    out = [
+        ("controls/board.png", "png", None, controls_board_svg()),
+        ("controls/close.png", "png", None, controls_close_svg()),
+        ("controls/mouse.png", "png", None, controls_mouse_svg()),
+        ("controls/key.png", "png", None, controls_key_svg(17)),
+        ("controls/key_wide.png", "png", None, controls_key_svg(26)),
+        ("controls/key_wider.png", "png", None, controls_key_svg(34)),
+        ("controls/key_space.png", "png", None, controls_key_svg(44)),
+        ("controls/arrow_keys.png", "png", None, controls_arrow_keys_svg()),
+        ("controls/stick.png", "png", None, controls_stick_svg()),
+        ("controls/dpad.png", "png", None, controls_dpad_svg()),
+        ("controls/shoulder.png", "png", None, controls_shoulder_svg(24, 14, False)),
+        ("controls/trigger.png", "png", None, controls_shoulder_svg(24, 17, True)),
+        ("controls/pill.png", "png", None, controls_pill_svg(44, 15)),
+    ]
+    for layout in ("xbox", "playstation", "nintendo"):
+        out.append((f"controls/pad_{layout}.png", "png", None, controls_pad_svg(layout)))
+    for layout, names in (("xbox", ("A", "B")), ("playstation", ("cross", "circle")), ("nintendo", ("A", "B"))):
+        for name in names:
+            out.append((f"controls/{layout}_{name.lower()}.png", "png", None, controls_face_svg(layout, name)))
+    return out
+
+
 # ---------------------------------------------------------------- the list
 
 def pictures():
@@ -855,6 +1097,7 @@ def pictures():
             out.append((d + f"bow-{n:02d}.png", "png", None, svg(23, 103, bow_group(c, pull, bend))))
         for n, s in sorted(crossbow_frames().items()):
             out.append((d + f"crossbow{n:02d}.png", "png", None, svg(80, 15, crossbow_group(c, s))))
+    out += controls_pictures()
     return out
 
 

@@ -49,7 +49,24 @@ std::vector<ResourcePicture> resourcePictures() {
         {"options/bow.png", 70, 26, false},
         {"options/crossbow.png", 110, 26, false},
         {"options/color.png", 120, 28, false},
+        {"controls/board.png", 480, 320, false},
+        {"controls/close.png", 37, 37, false},
+        {"controls/mouse.png", 80, 46, false},
+        {"controls/key.png", 17, 17, false},
+        {"controls/key_wide.png", 26, 17, false},
+        {"controls/key_wider.png", 34, 17, false},
+        {"controls/key_space.png", 44, 17, false},
+        {"controls/arrow_keys.png", 55, 36, false},
+        {"controls/stick.png", 18, 18, false},
+        {"controls/dpad.png", 18, 18, false},
+        {"controls/shoulder.png", 24, 14, false},
+        {"controls/trigger.png", 24, 17, false},
+        {"controls/pill.png", 44, 15, false},
     };
+    for (const char* layout : {"xbox", "playstation", "nintendo"})
+        p.push_back({std::string("controls/pad_") + layout + ".png", 104, 64, false});
+    for (const char* button : {"xbox_a", "xbox_b", "playstation_cross", "playstation_circle", "nintendo_a", "nintendo_b"})
+        p.push_back({std::string("controls/") + button + ".png", 18, 18, false});
     for (const char* c : {"black", "blue", "brown", "green", "red"}) {
         p.push_back({std::string("options/") + c + "_off.png", 68, 38, false});
         p.push_back({std::string("options/") + c + "_on.png", 68, 38, false});
