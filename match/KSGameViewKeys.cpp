@@ -64,5 +64,7 @@ std::optional<platform::KeyAimStart> KSGameView::keyAimStart() const {
     // shot goes to, where the drawn string and its readouts stay on the screen.
     const bool right = std::cos(aim.degrees * std::numbers::pi / 180.0) >= 0;
     aim.start = Point(right ? 300.f : 180.f, 120.f);
+    // A controller that is the other player's may not draw this figure's bow.
+    aim.player = id;
     return aim;
 }

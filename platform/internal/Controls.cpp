@@ -392,6 +392,7 @@ void Controls::stick(int n, Pad& pad, double t) {
         return;
     }
     pad.stickPush.reset();
+    if (push < kDeadZone) pad.stickRested = true;
     if (push < kDeadZone) {
         // Let go, the stick springs back to the middle in a few hundredths of a second, through smaller and
         // smaller pulls: the aim kept is the one it held before it was let go.
@@ -411,6 +412,7 @@ void Controls::stick(int n, Pad& pad, double t) {
     const float degrees = static_cast<float>(std::atan2(y, -x) * 180.0 / std::numbers::pi);
     std::optional<KeyAimStart> start;
     if (!aim_.isHeld()) {
+        if (!pad.stickRested) return;
         start = aimStartFor(n);
         if (!start) return;
         aimPlayer_ = start->player;
@@ -419,6 +421,7 @@ void Controls::stick(int n, Pad& pad, double t) {
     }
     used(n);
     aimHolder_ = n;
+    pad.stickRested = false;
     for (const TouchAction& touch : aim_.aimAt(degrees, power, start)) send(touch);
     pad.stickTrail.push_back({t, {degrees, power}});
     // Only the last moments matter for a spring back; the trail stays short however long the stick is held.

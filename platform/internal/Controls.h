@@ -85,6 +85,9 @@ private:
         // The menu direction the stick is pushed in now, or none, so that a push moves the focus once.
         std::optional<FocusMove> stickPush;
         bool triggerPulled[2] = {false, false};
+        // Whether the stick came back to the middle since it last aimed: a stick still pushed when its arrow was
+        // loosed (or its drag let go, or the turn passed) draws no new drag until it is let go.
+        bool stickRested = true;
         // The stick's aims since it left its dead zone, newest last, to go back to when it springs back.
         std::vector<std::pair<double, std::pair<float, float>>> stickTrail;
     };

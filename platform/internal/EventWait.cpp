@@ -34,9 +34,10 @@ bool EventWait::next(SDL_Event& event, int timeoutMs) const {
     // waits for a reply), so it is taken in first; pumping also sends what the game asked of the display.
     SDL_PumpEvents();
     if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
-    pollfd fds[2] = {{connection_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    // An interrupted poll is never restarted: a signal ends the wait.
-    ::poll(fds, wakeFd_ >= 0 ? 2 : 1, timeoutMs);
+    std::vector<pollfd> fds{{connection_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    for (int fd : devices_) fds.push_back({fd, POLLIN, 0});
+    // An interrupted poll is never restarted: a signal ends the wait. A pipe of -1 is skipped by poll.
+    ::poll(fds.data(), fds.size(), timeoutMs);
     if (wakeFd_ >= 0 && (fds[1].revents & POLLIN)) return false;
     return SDL_PollEvent(&event) != 0;
 }

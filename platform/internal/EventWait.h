@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 namespace platform {
 
 // The window's sleep until the next event, a quit signal or a time limit.
@@ -24,10 +26,13 @@ public:
 
     // The next event, or false when the time ran out or `wakeFd` became readable first.
     bool next(SDL_Event& event, int timeoutMs) const;
+    // More files whose input ends the sleep (the game controllers' devices: SDL reads them as it pumps).
+    void setDeviceFds(std::vector<int> fds) { devices_ = std::move(fds); }
 
 private:
     int connection_ = -1;  // the X11 connection's file descriptor, or -1 for SDL's wait
     int wakeFd_ = -1;
+    std::vector<int> devices_;
 };
 
 }  // namespace platform

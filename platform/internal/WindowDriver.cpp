@@ -18,7 +18,9 @@
 #include "platform/Timer.h"
 #include "platform/Window.h"
 #include "platform/internal/Animation.h"
+#include "platform/internal/GamePads.h"
 #include "platform/internal/LargeBlocks.h"
+#include "platform/internal/PadWake.h"
 #include "platform/internal/PictureDecoder.h"
 #include "platform/internal/QuietStderr.h"
 #include "platform/internal/QuitSignals.h"
@@ -33,6 +35,12 @@ WindowDriver::WindowDriver(const Options& options, const GameHooks& hooks, Scrip
     : options_(options), hooks_(hooks), recorder_(recorder) {}
 
 WindowDriver::~WindowDriver() {
+    controls_.reset();
+    padWake_.reset();
+    if (pads_) {
+        pads_.reset();
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
     scene_.reset();
     if (canvas_) SDL_DestroyTexture(canvas_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -82,6 +90,8 @@ bool WindowDriver::open() {
     const std::optional<WindowPlacement> saved = loadWindowSettings(settingsPath_);
     const bool small = handheld();
     const StartWindow first = chooseStartWindow(options_, saved, usableDisplays(), small);
+    savedFullScreen_ = saved && saved->fullscreen;
+    handheldFullScreen_ = small && first.fullscreen && !options_.fullscreen && !savedFullScreen_;
     if (first.reducedScale)
         log("--scale %d does not fit the display: the window opens at --scale %d", options_.scale, first.reducedScale);
     // Made hidden and shown once it is ready, without waiting for the window manager (WindowState says why).
@@ -229,6 +239,7 @@ int WindowDriver::run(Window& root, const Script& script) {
                 // Only now is the sound device probed and the sounds decoded: nothing on the first frame needs them.
                 Audio::startDeferred();
                 Audio::closeSilentDevice();
+                openPads();
                 heap::mapLargeBlocksOnTheirOwn();
             }
         } else {
@@ -250,15 +261,20 @@ int WindowDriver::run(Window& root, const Script& script) {
         if (nextEvent < script.events.size() && !stopped) wake = std::min(wake, script.events[nextEvent].time);
         if (options_.quitAfter && !stopped) wake = std::min(wake, *options_.quitAfter);
         if (showAskedAt_ && !stopped) wake = std::min(wake, clock_.now(*showAskedAt_ + kShowAgainAfter));
+        // A controller SDL must read by looking (one without a device file), or one just plugged in, is looked
+        // at often; the others wake the sleep themselves. Even a stopped game hears its controllers.
+        std::optional<double> padLook = padWake_ ? padWake_->longestSleep(realSeconds()) : std::nullopt;
         const double sleepFrom = realSeconds();
         noteStall(sleepFrom - busyFrom);
         double waitMs = (wake - seconds()) * 1000.0;
+        if (padLook) waitMs = std::min(waitMs, *padLook * 1000.0);
         SDL_Event e;
         bool got;
         if (waitMs <= 0) got = SDL_PollEvent(&e);
         else got = events_.next(e, static_cast<int>(std::min(waitMs, 1.0e6)) + 1);
         busyFrom = realSeconds();
         noteStall(busyFrom - sleepFrom - std::max(0.0, waitMs / 1000.0));
+        if (padWake_) padWake_->drain(busyFrom);
         while (got) {
             double t = seconds();
             catchUp(t);
@@ -370,9 +386,10 @@ void WindowDriver::keepTitleBarOnScreen() {
 }
 
 void WindowDriver::rememberPlacement() {
-    placement_.fullscreen = isFullScreen();
+    // Full screen because the screen is a handheld's is no choice of the player's: the window is kept as it was.
+    placement_.fullscreen = handheldFullScreen_ ? savedFullScreen_ : isFullScreen();
     // Full screen, minimised and maximised windows keep the size and place the window had before.
-    if (placement_.fullscreen || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0 || minimised()) return;
+    if (isFullScreen() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0 || minimised()) return;
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     // Just out of full screen the window may still report the full-screen size until the window manager has
@@ -406,6 +423,7 @@ void WindowDriver::setFullScreen(bool on) {
     }
     // Desktop full screen: the display keeps its mode, and the letterbox follows the new size.
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    handheldFullScreen_ = false;
     placement_.fullscreen = isFullScreen();
     layout();
 }
@@ -654,9 +672,27 @@ std::unique_ptr<Controls> WindowDriver::makeControls(Window& root) {
     // The keys and pads start no drag while the mouse or a finger holds the touch.
     sink.pointerHolds = [this] { return active_ && *active_ != kKeyboardPointer; };
     sink.command = [this, &root](KeyCommand c) { command(root, c); };
+    sink.rumble = [this](int pad, float strength, double seconds) {
+        if (pads_) pads_->rumble(pad, strength, seconds);
+    };
     auto controls = std::make_unique<Controls>(hooks_, std::move(sink), &recorder_);
     controls->setRumble(!options_.noRumble);
     return controls;
+}
+
+// The controllers are read once the first frame is out: looking for them is no part of a quick start. SDL
+// then says which are plugged in, as if they had just been.
+void WindowDriver::openPads() {
+    if (pads_ || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+    pads_ = std::make_unique<GamePads>();
+    padWake_ = std::make_unique<PadWake>();
+    followPads();
+}
+
+void WindowDriver::followPads() {
+    if (!padWake_) return;
+    padWake_->follow(pads_->devicePaths());
+    events_.setDeviceFds(padWake_->fds());
 }
 
 // The keys' and pads' drag holds the window's one touch as a pointer of its own, so that the mouse and the
@@ -703,6 +739,19 @@ WindowDriver::Outcome WindowDriver::handle(Window& root, const SDL_Event& e, dou
                 followControls();
                 return outcome_;
             }
+            return Outcome::None;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+        case SDL_JOYDEVICEADDED:
+            if (pads_)
+                if (auto pad = pads_->translate(e)) {
+                    controls_->pad(*pad, t);
+                    followControls();
+                    if (pad->kind == PadEvent::Kind::Add || pad->kind == PadEvent::Kind::Remove) followPads();
+                }
             return Outcome::None;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEMOTION:

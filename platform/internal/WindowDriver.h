@@ -27,6 +27,8 @@
 
 namespace platform {
 
+class GamePads;
+class PadWake;
 class ScriptRecorder;
 class Window;
 
@@ -79,6 +81,9 @@ private:
     void command(Window& root, KeyCommand c);
     std::unique_ptr<Controls> makeControls(Window& root);
     void followControls();
+    void openPads();
+    // The sleep follows the controllers plugged in now.
+    void followPads();
     void send(Window& root, const TouchAction& touch, double t);
     void setIcon();
     // The window's place and size, kept while it is a window so that full screen does not overwrite them.
@@ -123,6 +128,8 @@ private:
     // The pointer that the keys' drag holds the touch as, so that the mouse and fingers leave it alone.
     static constexpr long long kKeyboardPointer = -2;
     std::unique_ptr<Controls> controls_;
+    std::unique_ptr<GamePads> pads_;
+    std::unique_ptr<PadWake> padWake_;
     // What the last key asked of the loop (a quit, a frame).
     Outcome outcome_ = Outcome::None;
     GameClock clock_;
@@ -133,6 +140,9 @@ private:
     std::optional<SDL_Point> fullSize_;
     std::optional<QuitSignals> signals_;
     bool shownOnce_ = false;
+    // In full screen only because the screen is a handheld's (the file keeps what it had), until F11.
+    bool handheldFullScreen_ = false;
+    bool savedFullScreen_ = false;
     // When the window was last asked to show while it is hidden and not minimised, in real seconds.
     std::optional<double> showAskedAt_;
     static constexpr double kShowAgainAfter = 1.0;

@@ -57,7 +57,7 @@ class WindowPlace : public ::testing::TestWithParam<Manager> {};
 // Each run is quit with Ctrl+Q as a player does, and the next opens where the last one was: its own area at the
 // same place on the display each time, and the same place kept in window.ini.
 TEST_P(WindowPlace, TheWindowOpensWhereItWasLeftRunAfterRun) {
-    XDisplay display("1280x800x24", false);
+    XDisplay display("1600x1000x24", false);
     if (!display.started()) GTEST_SKIP() << display.error();
     if (GetParam().running) {
         ASSERT_TRUE(display.startWindowManager(GetParam().decorated, true));
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Managers, WindowPlace,
 TEST(WindowManagerAtStart, AGameStartedTogetherWithItsWindowManagerAnswersTheKeysAndTheFirstClick) {
     const int gameFirstByMs[] = {0, 30, -30, 80};
     for (const int lead : gameFirstByMs) {
-        XDisplay display("1280x800x24", false);
+        XDisplay display("1600x1000x24", false);
         if (!display.started()) GTEST_SKIP() << display.error();
         Scratch scratch;
         ASSERT_FALSE(scratch.path().empty());
@@ -140,7 +140,7 @@ TEST(WindowManagerAtStart, AWindowManagerThatLosesTheRequestToShowTheWindowHangs
         bool appears;
     };
     for (const Case c : {Case{2, true}, Case{0, false}}) {
-        XDisplay display("1280x800x24", false);
+        XDisplay display("1600x1000x24", false);
         if (!display.started()) GTEST_SKIP() << display.error();
         StubWindowManager manager(display.display(), c.mapAt);
         ASSERT_TRUE(manager.started());
