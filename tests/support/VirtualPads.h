@@ -68,8 +68,11 @@ public:
         return id;
     }
     void detach(SDL_JoystickID id) {
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id) EXPECT_EQ(SDL_JoystickDetachVirtual(i), 0) << SDL_GetError();
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+                EXPECT_EQ(SDL_JoystickDetachVirtual(i), 0) << SDL_GetError();
+            }
+        }
     }
     static void button(SDL_JoystickID id, SDL_GameControllerButton b, bool down) {
         SDL_JoystickSetVirtualButton(SDL_JoystickFromInstanceID(id), b, down ? 1 : 0);
