@@ -606,6 +606,77 @@ def about_svg():
     return svg(480, 320, body, defs=meadow_defs())
 
 
+# ---------------------------------------------------------------- the menus' own pieces
+
+def quit_sign_svg():
+    """The home screen's quit board, 78 x 26: a small plank in the menu boards' wood, with a door."""
+    w, h = 78, 26
+    door = (f'<path d="M9,21 L9,8 Q9,5 12,5 L18,5 Q21,5 21,8 L21,21 Z" fill="#6b4a2a" stroke="{INK}" stroke-width="1.4" '
+            f'stroke-linejoin="round"/>'
+            f'<circle cx="18.2" cy="13.5" r="1.1" fill="#ffd34d"/>'
+            f'<path d="M22,13 L29,13 M26,10 L29.2,13 L26,16" fill="none" stroke="#fff8e4" stroke-width="2" '
+            f'stroke-linecap="round" stroke-linejoin="round"/>'
+            f'<path d="M22,13 L29,13 M26,10 L29.2,13 L26,16" fill="none" stroke="{INK}" stroke-width="0.6" '
+            f'stroke-linecap="round" stroke-linejoin="round" opacity="0.5"/>')
+    body = f'''
+<rect x="1.5" y="3" width="{w - 3}" height="{h - 3.5}" rx="6" fill="#3a2410" opacity="0.35"/>
+<rect x="1" y="1" width="{w - 2}" height="{h - 3}" rx="6" fill="url(#plank)" stroke="{INK}" stroke-width="2"/>
+<path d="M8,6 L{w - 8},6" stroke="#f3d29a" stroke-width="1.3" stroke-linecap="round" opacity="0.7"/>
+<circle cx="{w - 7}" cy="{f((h - 1) / 2)}" r="1.7" fill="#6b4a2a" stroke="{INK}" stroke-width="0.7"/>
+{door}
+{text(51, 17.8, "Quit", 15, fill="#fff8e4", stroke="#5a3413", sw=3)}
+'''
+    return svg(w, h, body, defs=plank_defs())
+
+
+def controls_button_svg():
+    """The about screen's way to the controls page, 112 x 25, a button of the options overlay's kind."""
+    pad = (f'<path d="M12,9.5 Q12,7.5 14.5,7.5 L25.5,7.5 Q28,7.5 28.5,10 L29.6,16.5 Q30,19 27.8,19 Q26.4,19 25.4,17 '
+           f'L24.4,15.5 L15.6,15.5 L14.6,17 Q13.6,19 12.2,19 Q10,19 10.4,16.5 Z" fill="#fff8e4" stroke="#214f8c" '
+           f'stroke-width="1.2" stroke-linejoin="round"/>'
+           f'<path d="M14.2,11.5 L17.8,11.5 M16,9.7 L16,13.3" stroke="#214f8c" stroke-width="1.3" stroke-linecap="round"/>'
+           f'<circle cx="23.4" cy="10.6" r="1.1" fill="#d8463c"/><circle cx="25.6" cy="12.8" r="1.1" fill="#3fae4f"/>')
+    return svg(112, 25, small_button(0, 0, 112, 25, "Controls", "#3d7fd3", "#214f8c", pad))
+
+
+# The focus highlight is a gold ring with a soft glow, laid round whatever has the focus. It is cut into eight
+# pieces (four corners and four edges) that the game lays out round a frame of any size: the edges are the
+# same all along, so stretching them changes nothing.
+FOCUS_PIECE = 12   # the corners' size; the ring's line runs 6 in from the outside
+FOCUS_SPAN = 2 * FOCUS_PIECE + 4
+
+
+def focus_ring():
+    s = FOCUS_SPAN
+    r = f'x="6" y="6" width="{s - 12}" height="{s - 12}" rx="6"'
+    return (f'<rect {r} fill="none" stroke="#fff2a0" stroke-width="7" opacity="0.9" filter="url(#fglow)"/>'
+            f'<rect {r} fill="none" stroke="{INK}" stroke-width="4"/>'
+            f'<rect {r} fill="none" stroke="#ffc832" stroke-width="2.4"/>'
+            f'<rect x="7.6" y="6.9" width="{s - 15.2}" height="1" rx="0.5" fill="#fff6c8" opacity="0.7"/>')
+
+
+def focus_piece_svg(x, y, w, h):
+    return svg(w, h, f'<g transform="translate({-x},{-y})">{focus_ring()}</g>',
+               defs='<filter id="fglow" x="-0.5" y="-0.5" width="2" height="2"><feGaussianBlur stdDeviation="1.6"/></filter>')
+
+
+def menu_pictures():
+    c, s = FOCUS_PIECE, FOCUS_SPAN
+    pieces = {
+        "corner_tl": (0, 0, c, c), "corner_tr": (s - c, 0, c, c),
+        "corner_bl": (0, s - c, c, c), "corner_br": (s - c, s - c, c, c),
+        "edge_top": (c, 0, 4, c), "edge_bottom": (c, s - c, 4, c),
+        "edge_left": (0, c, c, 4), "edge_right": (s - c, c, c, 4),
+    }
+    out = [
+        ("home_screen/quit.png", "png", None, quit_sign_svg()),
+        ("home_screen/controls.png", "png", None, controls_button_svg()),
+    ]
+    for name, box in pieces.items():
+        out.append((f"focus/{name}.png", "png", None, focus_piece_svg(*box)))
+    return out
+
+
 def loading_svg():
     body = f'''
 {meadow_scene(seed=9)}
@@ -1065,6 +1136,7 @@ def pictures():
         ("home_screen/cloud03.png", "png", None, cloud_svg(120, 52, 3)),
         ("home_screen/title.png", "png", None, title_svg()),
         ("home_screen/about.png", "png", None, about_svg()),
+    ] + menu_pictures() + [
         ("health/health_bounds.png", "png", None, health_bounds_svg()),
         ("health/health_red_tips.png", "png", None, health_tip_svg("red")),
         ("health/health_blue_tip.png", "png", None, health_tip_svg("blue")),

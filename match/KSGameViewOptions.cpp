@@ -3,6 +3,7 @@
 
 #include "match/KSGameView.h"
 #include "overlay/KSOptionsScreen.h"
+#include "shell/KSMenus.h"
 
 using platform::View;
 
@@ -28,6 +29,8 @@ void KSGameView::showOptions() {
     View::setAnimationDuration(0.2);
     optionsScreen_->setAlpha(1);
     View::commitAnimations();
+    // After the keys were used the overlay opens with its focus shown.
+    KSMenus::refresh();
 }
 
 void KSGameView::hideOptions() {

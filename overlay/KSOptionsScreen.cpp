@@ -1,6 +1,7 @@
 #include "overlay/KSOptionsScreen.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "match/KSGameView.h"
 #include "platform/Log.h"
@@ -155,6 +156,43 @@ void KSOptionsScreen::setPlayerColor(const std::string& color, bool /*tellPlayer
             }
         }
     }
+}
+
+std::vector<KSFocusItem> KSOptionsScreen::focusItems() const {
+    auto item = [this](const std::string& name, Rect frame, Point tap) {
+        return KSFocusItem{name, Rect(convertPointToView(frame.origin, nullptr), frame.size), convertPointToView(tap, nullptr)};
+    };
+    std::vector<KSFocusItem> items;
+    // The slider is ringed whole, track and knob; activating it touches the knob, which moves nothing.
+    const Rect knob = soundfx_slider_knob_->frame();
+    const Rect slider(static_cast<float>(kKnobMinX), knob.y(), static_cast<float>(kKnobTravel) + knob.width(), knob.height());
+    items.push_back(item("volume", slider, knob.center()));
+    items.push_back(item("sound", soundfx_check_->frame(), soundfx_check_->frame().center()));
+    items.push_back(item("bow", bow_check_->frame(), bow_check_->frame().center()));
+    items.push_back(item("crossbow", crossbow_check_->frame(), crossbow_check_->frame().center()));
+    for (const char* colour : {"red", "blue", "black", "brown", "green"}) {
+        const auto found = players_.find(colour);
+        if (found == players_.end()) continue;
+        // The ring goes round the chip the swatch's picture draws, inside its frame's margins.
+        const Rect swatch = found->second->frame();
+        const Rect chip(swatch.x() + 3, swatch.y() + 3, swatch.width() - 6, swatch.height() - 7);
+        items.push_back(item(colour, chip, swatch.center()));
+    }
+    // The buttons as the panel draws them; the close area reaches further down, past the screen.
+    items.push_back(item("home", kHomeArea, kHomeArea.center()));
+    const Rect closeButton(kCloseArea.x(), kCloseArea.y(), kHomeArea.width(), kHomeArea.height());
+    items.push_back(item("close", closeButton, closeButton.center()));
+    return items;
+}
+
+void KSOptionsScreen::stepVolume(double step) {
+    const Rect f = soundfx_slider_knob_->frame();
+    const double knobX = std::min(std::max(static_cast<double>(f.x()), kKnobMinX), kKnobMaxX);
+    const double place = std::clamp(std::round(((knobX - kKnobMinX) / kKnobTravel + step) * 100) / 100, 0.0, 1.0);
+    const float x = static_cast<float>(kKnobMinX + place * kKnobTravel);
+    sfxvolume_ = soundfx_check_->isHidden() ? 0.0f : volumeForKnob(x);
+    KSSoundManager::volumeChanged();
+    soundfx_slider_knob_->setFrame(Rect(x, f.y(), f.width(), f.height()));
 }
 
 void KSOptionsScreen::optionsTouchesBegan(const platform::TouchSet& touches) {

@@ -3,9 +3,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ImageView.h"
 #include "platform/View.h"
+#include "shell/KSMenuFocus.h"
 
 // The options overlay of a match: the effects volume (slider and on/off tick), bow or crossbow and the colour of
 // the figure whose turn it is, and the ways out (home, close). It gets its touches from the match view.
@@ -36,6 +38,13 @@ public:
     // Shows the game's sound switch (KSSoundManager) on the tick, and sets the effects volume from it: nothing
     // when off, the knob's place when on.
     void followSoundSwitch();
+
+    // What the keys' focus rests on, in screen points: the slider, the boxes, the swatches and the two buttons.
+    std::vector<KSFocusItem> focusItems() const;
+    // Moves the knob by `step` of the slider's travel (to the nearest hundredth, within the track), as a drag
+    // to that place would: the knob, the volume and the sounds' volume.
+    void stepVolume(double step);
+    KSMenuFocus focus_{"volume"};
 
     std::shared_ptr<platform::View> titles_;
     std::shared_ptr<platform::ImageView> blurred_;

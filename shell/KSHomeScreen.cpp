@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "match/KSGameView.h"
+#include "platform/App.h"
+#include "platform/Log.h"
+#include "shell/KSMenus.h"
 #include "shell/KestrinAppDelegate.h"
 #include "sound/KSSoundManager.h"
 
@@ -16,6 +19,10 @@ namespace {
 std::shared_ptr<KSHomeScreen> homeScreen;
 
 const Rect kAboutCloseArea(433, 5, 37, 37);
+// The quit board at the top right, where the other screens have their close and options buttons; the about
+// screen's controls button hangs from the bottom edge of its card, below the about board's area.
+const Rect kQuitArea(394, 8, 78, 26);
+const Rect kControlsArea(184, 293, 112, 25);
 
 const char* const kTwoPlayersFade = "humanvhuman-fade";
 const char* const kComputerFade = "humanvcomputer-fade";
@@ -59,6 +66,17 @@ std::shared_ptr<KSHomeScreen> KSHomeScreen::create(Rect frame) {
     screen->title_ = ImageView::create("home_screen/title.png");
     screen->title_->setFrame(Rect(142, 15, 196, 74));
     screen->rootView_->addSubview(screen->title_);
+    // The quit board is the title's child: it stands in front of the clouds and fades with the title when the
+    // about screen opens.
+    screen->quit_ = kQuitArea;
+    screen->quitBoard_ = ImageView::create("home_screen/quit.png");
+    screen->quitBoard_->setFrame(Rect(kQuitArea.x() - 142, kQuitArea.y() - 15, kQuitArea.width(), kQuitArea.height()));
+    screen->title_->addSubview(screen->quitBoard_);
+
+    screen->controls_ = kControlsArea;
+    screen->controlsButton_ = ImageView::create("home_screen/controls.png");
+    screen->controlsButton_->setFrame(kControlsArea);
+    screen->aboutscreen_->addSubview(screen->controlsButton_);
 
     screen->rootView_->addSubview(screen->aboutscreen_);
     screen->addSubview(screen->rootView_);
@@ -86,9 +104,43 @@ std::optional<platform::Point> KSHomeScreen::aboutClosePoint() const {
     return convertPointToView(kAboutCloseArea.center(), nullptr);
 }
 
+std::vector<KSFocusItem> KSHomeScreen::menuItems() const {
+    const std::pair<const char*, Rect> boards[] = {{"twoPlayers", humanVhuman_}, {"vsComputer", humanVcomputer_},
+                                                   {"practice", practice_},      {"about", about_},
+                                                   {"quit", quit_}};
+    std::vector<KSFocusItem> items;
+    for (const auto& [name, area] : boards) {
+        const platform::Point origin = convertPointToView(area.origin, nullptr);
+        items.push_back({name, Rect(origin, area.size), convertPointToView(area.center(), nullptr)});
+    }
+    return items;
+}
+
+std::vector<KSFocusItem> KSHomeScreen::aboutItems() const {
+    std::vector<KSFocusItem> items;
+    for (const auto& [name, area] : {std::pair{"controls", controls_}, std::pair{"close", kAboutCloseArea}}) {
+        const platform::Point origin = convertPointToView(area.origin, nullptr);
+        items.push_back({name, Rect(origin, area.size), convertPointToView(area.center(), nullptr)});
+    }
+    return items;
+}
+
 void KSHomeScreen::touchesEnded(const platform::TouchSet& touches) {
     if (touches.empty()) return;
     platform::Point location = touches.anyObject().locationInView(this);
+    // The quit board and the controls button each answer only on their own screen, as it was when the touch
+    // came: the about screen's close button lies over the quit board.
+    const bool aboutShown = isAboutShown();
+
+    if (!aboutShown && platform::rectContainsPoint(quit_, location)) {
+        menuFocus_.focus("quit");
+        platform::log("quit");
+        platform::requestQuit();
+    }
+    if (aboutShown && platform::rectContainsPoint(controls_, location)) {
+        aboutFocus_.focus("controls");
+        KSMenus::openControls();
+    }
 
     if (!aboutscreen_->isHidden() && platform::rectContainsPoint(kAboutCloseArea, location)) {
         View::beginAnimations(kAboutFade);
@@ -100,11 +152,17 @@ void KSHomeScreen::touchesEnded(const platform::TouchSet& touches) {
         View::commitAnimations();
     }
 
-    // The menu areas answer while the about screen shows too.
-    if (platform::rectContainsPoint(humanVhuman_, location)) startFade(kTwoPlayersFade);
-    if (platform::rectContainsPoint(humanVcomputer_, location)) startFade(kComputerFade);
-    if (platform::rectContainsPoint(practice_, location)) startFade(kPracticeFade);
+    // The menu areas answer while the about screen shows too. The board tapped takes the menu's focus.
+    const std::pair<const char*, Rect> modes[] = {
+        {kTwoPlayersFade, humanVhuman_}, {kComputerFade, humanVcomputer_}, {kPracticeFade, practice_}};
+    const char* const modeNames[] = {"twoPlayers", "vsComputer", "practice"};
+    for (size_t i = 0; i < std::size(modes); ++i) {
+        if (!platform::rectContainsPoint(modes[i].second, location)) continue;
+        menuFocus_.focus(modeNames[i]);
+        startFade(modes[i].first);
+    }
     if (platform::rectContainsPoint(about_, location)) {
+        menuFocus_.focus("about");
         aboutscreen_->setAlpha(0);
         aboutscreen_->setHidden(false);
         View::beginAnimations(kAboutFade);
@@ -113,6 +171,7 @@ void KSHomeScreen::touchesEnded(const platform::TouchSet& touches) {
         aboutscreen_->setAlpha(1);
         View::commitAnimations();
     }
+    KSMenus::refresh();
 }
 
 void KSHomeScreen::startFade(const std::string& animationId) {
@@ -198,6 +257,7 @@ void KSHomeScreen::takeBackControl() {
     }
     becomeFirstResponder();
     rootView_->setAlpha(1);
+    KSMenus::refresh();
 }
 
 namespace {

@@ -3,10 +3,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ImageView.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
+#include "shell/KSMenuFocus.h"
 
 class KSGameView;
 
@@ -14,7 +16,8 @@ class KSGameView;
 enum class KSMatchMode { Two, Computer, Practice };
 
 // The menu shown at launch and after every match: background, menu artwork, title and three drifting clouds;
-// three menu areas start a mode after a fade, a fourth opens the about screen.
+// three menu areas start a mode after a fade, a fourth opens the about screen, and a quit board ends the game.
+// The about screen has a button that opens the controls page.
 class KSHomeScreen : public platform::View {
 public:
     static std::shared_ptr<KSHomeScreen> create(platform::Rect frame);
@@ -33,6 +36,11 @@ public:
     void takeBackControl();
     // Where Esc taps: the about screen's close button while it shows.
     std::optional<platform::Point> aboutClosePoint() const;
+    bool isAboutShown() const { return aboutscreen_ && !aboutscreen_->isHidden(); }
+    // What the keys' focus rests on, in screen points: the menu's boards and the quit board, or the about
+    // screen's two buttons.
+    std::vector<KSFocusItem> menuItems() const;
+    std::vector<KSFocusItem> aboutItems() const;
     void updateClouds();
     // The clouds' timer sleeps while the menu is off screen (behind a match) and catches up when the menu comes
     // back, so that they show where a drift that never stopped would have taken them.
@@ -45,6 +53,14 @@ public:
     std::shared_ptr<platform::ImageView> homescreen_;
     std::shared_ptr<platform::ImageView> aboutscreen_;
     platform::Rect humanVhuman_, humanVcomputer_, practice_, about_;
+    // The quit board (in the title's layer, so that the clouds pass behind it) and the about screen's
+    // controls button, with the areas that answer for them.
+    std::shared_ptr<platform::ImageView> quitBoard_, controlsButton_;
+    platform::Rect quit_, controls_;
+    // The focus of the menu and of the about screen. The menu's follows the board last tapped, so a match
+    // that ends brings the focus back to the board that started it.
+    KSMenuFocus menuFocus_{"twoPlayers"};
+    KSMenuFocus aboutFocus_{"controls"};
 
     // The mode fade whose end starts a match: the newest tap on a mode. An earlier fade that the newer one
     // replaced, or a fade that ends after the menu came back, starts nothing.

@@ -4,6 +4,7 @@
 #include "match/KSGameView.h"
 #include "platform/Log.h"
 #include "shell/KSHomeScreen.h"
+#include "shell/KSMenus.h"
 #include "sound/KSSoundManager.h"
 
 namespace {
@@ -20,6 +21,8 @@ std::shared_ptr<KSGameView> matchOnScreen() {
 platform::KeyTargets kestrinKeyTargets() {
     platform::KeyTargets keys;
     keys.backTap = []() -> std::optional<platform::Point> {
+        // The controls page lies over every screen, and Esc closes it first.
+        if (auto close = KSMenus::controlsClosePoint()) return close;
         if (auto match = matchOnScreen()) {
             // Esc is the options button only where the button opens or closes the overlay, or leaves a match
             // that has ended. A turn banner waits for Space, Enter or a touch, and a tap on the button would only
@@ -29,7 +32,8 @@ platform::KeyTargets kestrinKeyTargets() {
                 return std::nullopt;
             return match->optionsButtonPoint();
         }
-        // On the home screen Esc closes the about screen, and is nothing on the menu itself.
+        // On the home screen Esc closes the about screen; on the menu itself it puts the focus on the quit board
+        // (focusBack).
         if (auto home = KSHomeScreen::sharedInstance(); home && home->superview()) return home->aboutClosePoint();
         return std::nullopt;
     };
@@ -41,6 +45,12 @@ platform::KeyTargets kestrinKeyTargets() {
         if (auto match = matchOnScreen()) return match->keyAimStart();
         return std::nullopt;
     };
+    keys.moveFocus = KSMenus::moveFocus;
+    keys.focusTap = KSMenus::focusTap;
+    keys.focusBack = KSMenus::focusBack;
+    keys.pointerUsed = KSMenus::pointerUsed;
+    keys.menuShown = KSMenus::menuShown;
+    keys.toggleControls = KSMenus::toggleControls;
     return keys;
 }
 

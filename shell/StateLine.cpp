@@ -7,9 +7,11 @@
 #include "match/KSGameView.h"
 #include "overlay/KSOptionsScreen.h"
 #include "platform/Label.h"
+#include "platform/Pads.h"
 #include "platform/RunLoop.h"
 #include "player/KSPlayer.h"
 #include "shell/KSHomeScreen.h"
+#include "shell/KSMenus.h"
 #include "shell/KestrinAppDelegate.h"
 #include "sound/KSSoundManager.h"
 
@@ -236,6 +238,22 @@ std::string stateLineJson() {
         for (const auto& weak : match->targets()) {
             if (auto target = weak.lock()) j.rect(target->hitRect());
         }
+    }
+    j.endArray();
+
+    // The menu item the highlight shows, while it shows.
+    j.key("focus");
+    if (auto name = KSMenus::focusedName()) j.text(*name); else j.null();
+
+    j.key("pads");
+    j.beginArray();
+    for (const platform::PadInfo& pad : platform::connectedPads()) {
+        j.beginObject();
+        j.key("pad");
+        j.integer(pad.number);
+        j.key("player");
+        if (pad.player) j.integer(*pad.player); else j.null();
+        j.endObject();
     }
     j.endArray();
 

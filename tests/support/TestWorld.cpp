@@ -6,6 +6,7 @@
 #include "flight/KSMatchLink.h"
 #include "match/KSGameView.h"
 #include "overlay/KSOptionsScreen.h"
+#include "platform/App.h"
 #include "platform/Audio.h"
 #include "platform/Bundle.h"
 #include "platform/Image.h"
@@ -15,6 +16,7 @@
 #include "platform/View.h"
 #include "platform/internal/Mixer.h"
 #include "player/KSPlayer.h"
+#include "shell/KSMenuFocus.h"
 #include "shell/KestrinAppDelegate.h"
 #include "sound/KSSoundManager.h"
 
@@ -33,6 +35,9 @@ void reset(Pictures pictures) {
     KSArrow::resetForTests();
     KSMatchLink::setCurrent({});
     KSPlayer::initNewGame();
+    // The menus' highlight starts hidden, as it does in a new run, and no quit is pending.
+    KSMenuFocus::setShown(false);
+    platform::clearQuitRequest();
     // A fresh delegate lets go of the window and everything in it: the home screen's tree and any match.
     KestrinAppDelegate::shared() = KestrinAppDelegate();
 
