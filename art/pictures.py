@@ -588,7 +588,7 @@ def about_svg():
         ("The cog at the top right sets the sound,", 15),
         ("the bow or crossbow, and your colour.", 15),
     ]
-    y = 112
+    y = 108
     words = []
     for s, size in lines:
         words.append(text(240, y, s, size, fill="#4a2c12", stroke=None, weight="bold"))
@@ -600,7 +600,7 @@ def about_svg():
 <path d="M62,40 Q240,30 418,40 L421,287 Q240,297 59,287 Z" fill="none" stroke="#c8a46a" stroke-width="1.5" stroke-dasharray="6 4"/>
 {text(240, 80, "About Kestrin", 30, fill="#f6a83b", sw=4.5)}
 {''.join(words)}
-{text(240, 282, "A duel of two archers, made with care.", 13, fill="#8a6238", stroke=None, weight="normal")}
+{text(190, 282, "A duel of two archers, made with care.", 13, fill="#8a6238", stroke=None, weight="normal")}
 {close_button(433, 5, 37)}
 '''
     return svg(480, 320, body, defs=meadow_defs())
@@ -630,13 +630,16 @@ def quit_sign_svg():
 
 
 def controls_button_svg():
-    """The about screen's way to the controls page, 112 x 25, a button of the options overlay's kind."""
-    pad = (f'<path d="M12,9.5 Q12,7.5 14.5,7.5 L25.5,7.5 Q28,7.5 28.5,10 L29.6,16.5 Q30,19 27.8,19 Q26.4,19 25.4,17 '
+    """The about screen's way to the controls page, 100 x 26, a button of the options overlay's kind."""
+    w, h = 100, 26
+    pad = (f'<g transform="translate(-3.5,0.5)">'
+           f'<path d="M12,9.5 Q12,7.5 14.5,7.5 L25.5,7.5 Q28,7.5 28.5,10 L29.6,16.5 Q30,19 27.8,19 Q26.4,19 25.4,17 '
            f'L24.4,15.5 L15.6,15.5 L14.6,17 Q13.6,19 12.2,19 Q10,19 10.4,16.5 Z" fill="#fff8e4" stroke="#214f8c" '
            f'stroke-width="1.2" stroke-linejoin="round"/>'
            f'<path d="M14.2,11.5 L17.8,11.5 M16,9.7 L16,13.3" stroke="#214f8c" stroke-width="1.3" stroke-linecap="round"/>'
-           f'<circle cx="23.4" cy="10.6" r="1.1" fill="#d8463c"/><circle cx="25.6" cy="12.8" r="1.1" fill="#3fae4f"/>')
-    return svg(112, 25, small_button(0, 0, 112, 25, "Controls", "#3d7fd3", "#214f8c", pad))
+           f'<circle cx="23.4" cy="10.6" r="1.1" fill="#d8463c"/><circle cx="25.6" cy="12.8" r="1.1" fill="#3fae4f"/></g>')
+    return svg(w, h, small_button(0, 0, w, h, "", "#3d7fd3", "#214f8c", pad) +
+               text(60, 18.2, "Controls", 14, fill="#fff8e4", stroke="#214f8c", sw=3))
 
 
 # The focus highlight is a gold ring with a soft glow, laid round whatever has the focus. It is cut into eight

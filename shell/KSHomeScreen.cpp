@@ -20,9 +20,10 @@ std::shared_ptr<KSHomeScreen> homeScreen;
 
 const Rect kAboutCloseArea(433, 5, 37, 37);
 // The quit board at the top right, where the other screens have their close and options buttons; the about
-// screen's controls button hangs from the bottom edge of its card, below the about board's area.
+// screen's controls button in the bottom right corner of its card, right of the about board's area, which
+// answers while the about screen shows.
 const Rect kQuitArea(394, 8, 78, 26);
-const Rect kControlsArea(184, 293, 112, 25);
+const Rect kControlsArea(326, 265, 100, 26);
 
 const char* const kTwoPlayersFade = "humanvhuman-fade";
 const char* const kComputerFade = "humanvcomputer-fade";

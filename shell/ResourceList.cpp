@@ -33,7 +33,7 @@ std::vector<ResourcePicture> resourcePictures() {
         {"home_screen/title.png", 196, 74, false},
         {"home_screen/about.png", 480, 320, false},
         {"home_screen/quit.png", 78, 26, false},
-        {"home_screen/controls.png", 112, 25, false},
+        {"home_screen/controls.png", 100, 26, false},
         // The focus highlight's corners and edges; the edges are stretched along their length.
         {"focus/corner_tl.png", 12, 12, false},
         {"focus/corner_tr.png", 12, 12, false},
