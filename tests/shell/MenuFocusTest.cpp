@@ -242,10 +242,24 @@ TEST_F(MenuFocus, TheStateLineNamesTheFocusWhileItShowsAndThePads) {
     EXPECT_TRUE(has("\"focus\":null"));
 
     platform::GameHooks hooks;
-    platform::Controls controls(hooks, {}, nullptr);
+    hooks.keys = keys;
+    platform::Controls::Sink sink;
+    sink.touch = [this](const platform::TouchAction& t) {
+        if (t.kind == platform::TouchAction::Kind::Began) window->sendTouchBegan(t.point);
+        if (t.kind == platform::TouchAction::Kind::Moved) window->sendTouchMoved(t.point);
+        if (t.kind == platform::TouchAction::Kind::Ended) window->sendTouchEnded(t.point);
+    };
+    platform::Controls controls(hooks, sink, nullptr);
     controls.pad({platform::PadEvent::Kind::Add, 0}, 0);
     controls.pad({platform::PadEvent::Kind::Add, 2, 0, false, 0, platform::PadLayout::PlayStation}, 0);
     EXPECT_TRUE(has("\"pads\":[{\"pad\":0,\"player\":null},{\"pad\":2,\"player\":null}]}")) << stateLineJson();
+
+    // The pad that shoots on the red player's turn becomes the red player's.
+    ASSERT_TRUE(startMode(kTwoPlayersButton));
+    advance(0.5);
+    controls.pad({platform::PadEvent::Kind::Button, 2, SDL_CONTROLLER_BUTTON_A, true}, 1);
+    ASSERT_EQ(KSArrow::flyCount(), 1);
+    EXPECT_TRUE(has("\"pads\":[{\"pad\":0,\"player\":null},{\"pad\":2,\"player\":0}]}")) << stateLineJson();
 }
 
 }  // namespace
