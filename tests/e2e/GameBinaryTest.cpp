@@ -223,6 +223,28 @@ TEST_F(GameBinary, AboutScreenAndBackFromTheOptions) {
     EXPECT_TRUE(isPngOfSize(dir / "home.png", 480, 320));
 }
 
+// The menus from the keys alone: the first press shows the focus, Tab moves it, Esc on the menu puts it on the
+// quit board and Enter there ends the run as Ctrl+Q does, with status 0 and nothing more played.
+TEST_F(GameBinary, TheKeysMoveTheMenusFocusAndTheQuitBoardEndsTheRun) {
+    Outcome r = runScript(
+        "0.5 state\n"
+        "1.0 key Down down\n1.05 key Down up\n"
+        "1.1 key Tab down\n1.15 key Tab up\n"
+        "1.2 state\n"
+        "1.5 key Escape down\n1.55 key Escape up\n"
+        "1.6 state\n"
+        "2.0 key Return down\n2.05 key Return up\n"
+        "9.0 state\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.states.size(), 3u) << r.out;
+    EXPECT_EQ(value(r.states[0], "focus"), "null") << "no ring before a key was pressed";
+    EXPECT_EQ(value(r.states[1], "focus"), "\"vsComputer\"");
+    EXPECT_EQ(value(r.states[2], "focus"), "\"quit\"");
+    EXPECT_EQ(value(r.states[2], "screen"), "\"home\"") << "Esc asks nothing and quits nothing";
+    EXPECT_EQ(value(r.states[2], "pads"), "[]");
+    EXPECT_NE(r.err.find("\nquit\n"), std::string::npos) << "the quit board's line: " << r.err;
+}
+
 TEST_F(GameBinary, CommandLineErrorsStopBeforeAnythingRuns) {
     Outcome unknown = run("--no-such-option");
     EXPECT_EQ(unknown.status, 2);
