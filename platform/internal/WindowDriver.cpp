@@ -746,6 +746,7 @@ WindowDriver::Outcome WindowDriver::handle(Window& root, const SDL_Event& e, dou
         case SDL_CONTROLLERBUTTONUP:
         case SDL_CONTROLLERAXISMOTION:
         case SDL_JOYDEVICEADDED:
+        case SDL_JOYDEVICEREMOVED:
             if (pads_)
                 if (auto pad = pads_->translate(e)) {
                     controls_->pad(*pad, t);

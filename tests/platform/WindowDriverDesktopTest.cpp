@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "platform/Audio.h"
+#include "platform/Pads.h"
 #include "platform/Script.h"
 #include "platform/Timer.h"
 #include "platform/internal/ScriptRecorder.h"
 #include "platform/internal/WindowDriver.h"
 #include "platform/internal/WindowSettings.h"
 #include "tests/support/DriverFixture.h"
+#include "tests/support/VirtualPads.h"
 #include "tests/support/XDisplay.h"
 
 using namespace platform;
@@ -543,6 +545,84 @@ TEST_F(DesktopWindow, AStallOfTheProcessIsTimeTheGameDidNotSee) {
     SDL_Quit();
     ASSERT_EQ(fires.size(), 30u);
     for (size_t i = 0; i < fires.size(); ++i) EXPECT_NEAR(fires[i], 0.1 * static_cast<double>(i + 1), 1e-9) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// A controller in the window: plugged in once the window is up (SDL's controllers are read after the first frame),
+// its stick and A read through SDL's events into the touches the game sees, written to the recording as pad lines
+// that replay headless as the same touches at the same times; pulled out, it is gone from the pads.
+TEST_F(DesktopWindow, AControllerPlaysThroughTheTouchPathAndItsRecordingReplays) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    // SDL gives a controller's input only to a window that has the keyboard, and the dummy driver's never has.
+    ScopedEnv background("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
+    std::unique_ptr<padtest::VirtualPads> pads;
+    SDL_JoystickID pad = -1;
+    std::vector<PadInfo> seen;
+    auto launch = hooks_.launch;
+    hooks_.launch = [&, launch] {
+        auto window = launch();
+        const std::weak_ptr<const void> owner = window;
+        auto at = [&, owner](double t, std::function<void()> what) {
+            Timer::scheduled(t, owner, [what](Timer&) { what(); });
+        };
+        at(0.3, [&] { pad = pads->attach(); });
+        at(0.4, [&] {
+            padtest::VirtualPads::axis(pad, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+            padtest::VirtualPads::axis(pad, SDL_CONTROLLER_AXIS_LEFTY, 8000);
+        });
+        at(0.5, [&] { padtest::VirtualPads::button(pad, SDL_CONTROLLER_BUTTON_A, true); });
+        at(0.6, [&] {
+            padtest::VirtualPads::button(pad, SDL_CONTROLLER_BUTTON_A, false);
+            seen = connectedPads();
+            pads->detach(pad);
+        });
+        at(0.8, [&] {
+            EXPECT_TRUE(connectedPads().empty());
+            pushQuit();
+        });
+        return window;
+    };
+    pads = std::make_unique<padtest::VirtualPads>();
+    if (pads->realOnePresent()) GTEST_SKIP() << "a real controller is plugged into this machine";
+    Options o;
+    o.scale = 1;
+    o.dataDir = dir_.string();
+    o.record = path("pad.txt");
+    o.seed = 4;
+    ASSERT_EQ(run(o), 0) << stderr_;
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].number, 0);
+    // Down at the start, drawn towards the stick (left and down), loosed there.
+    ASSERT_GE(touches_->entries.size(), 3u) << readText(path("pad.txt"));
+    EXPECT_EQ(touches_->entries.front().kind, "down");
+    EXPECT_EQ(touches_->entries.back().kind, "up");
+    const Point loosed = touches_->entries.back().at;
+    EXPECT_LT(loosed.x, 300 - 200);
+    EXPECT_GT(loosed.y, 120);
+
+    const std::string recording = readText(path("pad.txt"));
+    EXPECT_NE(recording.find(" pad 0 add xbox\n"), std::string::npos) << recording;
+    EXPECT_NE(recording.find(" pad 0 axis leftx -30000\n"), std::string::npos) << recording;
+    EXPECT_NE(recording.find(" pad 0 button a down\n"), std::string::npos) << recording;
+    EXPECT_NE(recording.find(" pad 0 remove\n"), std::string::npos) << recording;
+    EXPECT_EQ(recording.find(" down "), std::string::npos) << "the pad's touches are not recorded as touches";
+    const std::vector<TouchLog::Entry> live = touches_->entries;
+    pads.reset();
+    hooks_.launch = launch;
+    Options replay;
+    replay.headless = true;
+    replay.script = path("pad.txt");
+    replay.dataDir = dir_.string();
+    ASSERT_EQ(run(replay), 0) << stderr_;
+    ASSERT_EQ(touches_->entries.size(), live.size());
+    for (size_t i = 0; i < live.size(); ++i) {
+        EXPECT_EQ(touches_->entries[i].kind, live[i].kind) << i;
+        EXPECT_EQ(touches_->entries[i].at, live[i].at) << i;
+        EXPECT_DOUBLE_EQ(touches_->entries[i].time, live[i].time) << i;
+    }
 }
 
 }  // namespace
