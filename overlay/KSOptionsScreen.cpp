@@ -188,7 +188,9 @@ std::vector<KSFocusItem> KSOptionsScreen::focusItems() const {
 void KSOptionsScreen::stepVolume(double step) {
     const Rect f = soundfx_slider_knob_->frame();
     const double knobX = std::min(std::max(static_cast<double>(f.x()), kKnobMinX), kKnobMaxX);
-    const double place = std::clamp(std::round(((knobX - kKnobMinX) / kKnobTravel + step) * 100) / 100, 0.0, 1.0);
+    // To a ten-thousandth, so that the float knob's rounding never adds up over many small steps (a hundred
+    // hundredths from the top end at 0, not just above it), and a place between steps keeps its offset.
+    const double place = std::clamp(std::round(((knobX - kKnobMinX) / kKnobTravel + step) * 1e4) / 1e4, 0.0, 1.0);
     const float x = static_cast<float>(kKnobMinX + place * kKnobTravel);
     sfxvolume_ = soundfx_check_->isHidden() ? 0.0f : volumeForKnob(x);
     KSSoundManager::volumeChanged();

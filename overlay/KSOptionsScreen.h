@@ -41,8 +41,8 @@ public:
 
     // What the keys' focus rests on, in screen points: the slider, the boxes, the swatches and the two buttons.
     std::vector<KSFocusItem> focusItems() const;
-    // Moves the knob by `step` of the slider's travel (to the nearest hundredth, within the track), as a drag
-    // to that place would: the knob, the volume and the sounds' volume.
+    // Moves the knob by `step` of the slider's travel, within the track, as a drag to that place would: the
+    // knob, the volume and the sounds' volume.
     void stepVolume(double step);
     KSMenuFocus focus_{"volume"};
 

@@ -80,6 +80,21 @@ TEST_F(OptionsFocus, TheArrowsStepTheSliderByATenthOrAHundredthAndStopAtItsEnds)
     }
 }
 
+TEST_F(OptionsFocus, StepsFromWhereADragLeftTheKnobAndAHundredSmallStepsEndAtSilence) {
+    const Point knob = overlay->soundfx_slider_knob_->frame().center();
+    drag(knob, {knob.x - 50, knob.y});
+    const float dragged = overlay->sfxvolume();
+    ASSERT_NEAR(dragged, 1 - 50 / 330.f, 1e-4);
+    keys.moveFocus(FocusMove::Left, false);
+    EXPECT_NEAR(overlay->sfxvolume(), dragged - 0.1f, 1e-4) << "a tenth down from where the drag left it";
+
+    for (int i = 0; i < 3; ++i) keys.moveFocus(FocusMove::Right, false);
+    ASSERT_EQ(overlay->sfxvolume(), 1.f) << "the top end stops the last step short";
+    for (int i = 0; i < 100; ++i) keys.moveFocus(FocusMove::Left, true);
+    EXPECT_EQ(overlay->sfxvolume(), 0.f);
+    EXPECT_EQ(overlay->soundfx_slider_knob_->frame().x(), 81.f);
+}
+
 TEST_F(OptionsFocus, TheTickTurnsTheSoundOffAndTheSliderThenMovesInSilence) {
     keys.moveFocus(FocusMove::Previous, false);
     ASSERT_EQ(focused(), "sound");
