@@ -19,10 +19,10 @@ namespace {
 std::shared_ptr<KSHomeScreen> homeScreen;
 
 const Rect kAboutCloseArea(433, 5, 37, 37);
-// The quit board at the top right, where the other screens have their close and options buttons; the about
-// screen's controls button in the bottom right corner of its card, right of the about board's area, which
-// answers while the about screen shows.
-const Rect kQuitArea(394, 8, 78, 26);
+// The quit board at the top left, clear of the about screen's close area, which must stay a place that does
+// nothing while the menu shows; the about screen's controls button in the bottom right corner of its card,
+// right of the about board's area, which answers while the about screen shows.
+const Rect kQuitArea(8, 8, 78, 26);
 const Rect kControlsArea(326, 265, 100, 26);
 
 const char* const kTwoPlayersFade = "humanvhuman-fade";
@@ -130,7 +130,7 @@ void KSHomeScreen::touchesEnded(const platform::TouchSet& touches) {
     if (touches.empty()) return;
     platform::Point location = touches.anyObject().locationInView(this);
     // The quit board and the controls button each answer only on their own screen, as it was when the touch
-    // came: the about screen's close button lies over the quit board.
+    // came.
     const bool aboutShown = isAboutShown();
 
     if (!aboutShown && platform::rectContainsPoint(quit_, location)) {

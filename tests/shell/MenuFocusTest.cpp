@@ -76,8 +76,8 @@ TEST_F(MenuFocus, TheFirstMoveShowsTheFocusAndLaterOnesGoRoundTheMenu) {
     } steps[] = {
         {FocusMove::Down, "vsComputer"}, {FocusMove::Down, "practice"},    {FocusMove::Down, "about"},
         {FocusMove::Down, "twoPlayers"},  // round to the top of the column
-        {FocusMove::Up, "quit"},           {FocusMove::Up, "about"},       {FocusMove::Right, "quit"},
-        {FocusMove::Left, "twoPlayers"},  {FocusMove::Right, "quit"},     {FocusMove::Down, "twoPlayers"},
+        {FocusMove::Up, "quit"},           {FocusMove::Up, "about"},       {FocusMove::Left, "quit"},
+        {FocusMove::Right, "twoPlayers"}, {FocusMove::Left, "quit"},      {FocusMove::Down, "twoPlayers"},
         // Tab goes in reading order: the quit board at the top first, then the column, and round.
         {FocusMove::Previous, "quit"},    {FocusMove::Previous, "about"}, {FocusMove::Next, "quit"},
         {FocusMove::Next, "twoPlayers"},  {FocusMove::Next, "vsComputer"},
@@ -132,9 +132,17 @@ TEST_F(MenuFocus, EscOnTheMenuFocusesTheQuitBoardWhoseTapQuits) {
               home()->quit_.center());
     tap(home()->quit_.center());
     EXPECT_TRUE(platform::quitRequested());
+    platform::clearQuitRequest();
+
+    // While the about screen shows, the quit board is gone with the menu's artwork and a tap there is nothing.
+    tap(kAboutButton);
+    advance(0.5);
+    tap(home()->quit_.center());
+    EXPECT_FALSE(platform::quitRequested());
+    EXPECT_TRUE(home()->isAboutShown());
 }
 
-TEST_F(MenuFocus, OnTheAboutScreenEscGoesBackAndTheCloseButtonOverTheQuitBoardDoesNotQuit) {
+TEST_F(MenuFocus, OnTheAboutScreenEscGoesBackToTheMenuFocusedOnTheAboutBoard) {
     tap(kAboutButton);
     advance(0.5);
     EXPECT_FALSE(keys.focusBack()) << "the about screen answers Esc through its close button";
@@ -145,7 +153,6 @@ TEST_F(MenuFocus, OnTheAboutScreenEscGoesBackAndTheCloseButtonOverTheQuitBoardDo
     enter();
     advance(0.5);
     EXPECT_FALSE(home()->isAboutShown());
-    EXPECT_FALSE(platform::quitRequested()) << "the close button lies over the quit board";
     EXPECT_EQ(focused(), "about") << "the menu's focus is on the board that opened the about screen";
 }
 
