@@ -189,3 +189,51 @@ TEST_F(RealWindow, APersonPlaysWithTheMouseAndTheKeysInAWindowAndFullScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keyboard alone, in a real window under a window manager: the first arrow shows the focus, Enter picks
+// Practice, Esc opens the overlay and Shift+Tab reaches its home button, and back home Esc puts the focus on
+// the quit board, where Enter ends the game as Ctrl+Q does.
+TEST_F(RealWindow, TheKeyboardAloneGoesThroughTheMenusAndQuitsFromTheQuitBoard) {
+    start("2 state\n4 state\n6 state\n8 state\n10 state\n12 state\n14 state\n16 state\n",
+          "--scale 2 --seed 3 --quit-after 30");
+    std::string s = nextState();
+    ASSERT_TRUE(has(s, "\"screen\":\"home\"") && has(s, "\"focus\":null")) << s;
+    std::string window = x("xdotool search --sync --name '^Kestrin$'");
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty());
+    x("xdotool windowactivate --sync " + window);
+    x("xdotool key Down Down Down");
+
+    s = nextState();
+    EXPECT_TRUE(has(s, "\"focus\":\"practice\"")) << s;
+    screenshot("focus");
+    x("xdotool key Return");
+
+    s = nextState();
+    ASSERT_TRUE(has(s, "\"mode\":\"practice\"")) << s;
+    x("xdotool key Escape");
+
+    s = nextState();
+    EXPECT_TRUE(has(s, "\"options\":true") && has(s, "\"focus\":\"volume\"")) << s;
+    x("xdotool key shift+Tab shift+Tab shift+Tab");
+
+    s = nextState();
+    EXPECT_TRUE(has(s, "\"focus\":\"home\"")) << s;
+    x("xdotool key Return");
+
+    s = nextState();
+    EXPECT_TRUE(has(s, "\"screen\":\"home\"") && has(s, "\"focus\":\"practice\"")) << s;
+    x("xdotool key Escape");
+
+    s = nextState();
+    EXPECT_TRUE(has(s, "\"screen\":\"home\"") && has(s, "\"focus\":\"quit\"")) << s;
+    x("xdotool key Return");
+
+    EXPECT_EQ(nextState(), "") << "the quit board quit before the next state line";
+    EXPECT_EQ(finish(), 0) << game_->stderrText();
+    EXPECT_TRUE(has(game_->windowSettings(), "width = 960")) << "the window's place is kept as at Ctrl+Q";
+}
+
+}  // namespace
