@@ -160,7 +160,13 @@ void Controls::command(const KeyStep& step, int by) {
             if (hooks_.toggleSound) hooks_.toggleSound();
             return;
         case KeyCommand::Controls:
-            if (!aim_.isHeld() && keys.toggleControls) keys.toggleControls();
+            // Help asked for mid-aim: the string is let go first, as Esc lets it go, and the page opens.
+            if (aim_.isHeld()) {
+                letGo(by);
+                if (aim_.isHeld()) return;
+            }
+            if (pointerHolds()) return;
+            if (keys.toggleControls) keys.toggleControls();
             return;
         case KeyCommand::FocusNext:
         case KeyCommand::FocusPrevious:

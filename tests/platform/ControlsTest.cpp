@@ -184,6 +184,13 @@ TEST_F(ControlsTest, TheDPadShouldersAndTriggersStepTheAimAndBLetsItGo) {
     EXPECT_EQ(touches_.back(), (TouchAction{Touch::Ended, {470, 10}}));
     button(0, SDL_CONTROLLER_BUTTON_BACK);
     EXPECT_EQ(controlsToggled_, 1);
+    // Asked for mid-aim, the controls page lets the string go first.
+    stick(0, -30000, 0);
+    ASSERT_TRUE(controls().holdsTouch());
+    button(0, SDL_CONTROLLER_BUTTON_BACK);
+    EXPECT_FALSE(controls().holdsTouch());
+    EXPECT_EQ(touches_.back(), (TouchAction{Touch::Ended, {300, 120}}));
+    EXPECT_EQ(controlsToggled_, 2);
 }
 
 // A pad pulled out while it draws the string lets the aim go as a touch the system takes away does; the keys'
