@@ -74,6 +74,8 @@ protected:
     platform::GameHooks hooks_;
     std::unique_ptr<platform::Controls> controls_;
     std::vector<TouchAction> touches_;
+    // What the pads' motors were asked; SDL asks them once more as it closes them, in TearDown.
+    std::vector<int> rumbles_;
 };
 
 // A pad plugged in before the game looks for pads and one plugged in mid-match are both read, each with the lowest
@@ -153,9 +155,8 @@ TEST_F(PadPlay, APadPulledOutMidAimLoosesNothing) {
 // Two players, two pads: the first pad that aims on a player's turn is theirs, and the other player's pad cannot
 // aim for them; any pad's A dismisses the turn banner. A hit rumbles the pads.
 TEST_F(PadPlay, InTheTwoPlayerModeEachPadAimsOnlyForItsPlayer) {
-    std::vector<int> rumbles;
-    const SDL_JoystickID red = pads_->attach(&rumbles);
-    const SDL_JoystickID blue = pads_->attach(&rumbles);
+    const SDL_JoystickID red = pads_->attach(&rumbles_);
+    const SDL_JoystickID blue = pads_->attach(&rumbles_);
     deliver();
     auto m = startMode(shelltest::kTwoPlayersButton);
     ASSERT_TRUE(m);
@@ -183,7 +184,7 @@ TEST_F(PadPlay, InTheTwoPlayerModeEachPadAimsOnlyForItsPlayer) {
 
     // A hit, wherever it comes from, is felt on every pad.
     KSPlayer::players()[0]->hitPoint(Point(5, 60));
-    EXPECT_EQ(rumbles.size(), 2u);
+    EXPECT_EQ(rumbles_.size(), 2u);
 }
 
 // Against the computer no pad ever aims its figure: while it moves, the pads' sticks and buttons draw nothing.
