@@ -642,7 +642,8 @@ def controls_button_svg():
                text(60, 18.2, "Controls", 14, fill="#fff8e4", stroke="#214f8c", sw=3))
 
 
-# The focus highlight is a gold ring with a soft glow, laid round whatever has the focus. It is cut into eight
+# The focus highlight is a bright blue ring with a pale glow, laid round whatever has the focus: not gold, which is
+# the options overlay's mark of the chosen colour, so that the two never read as one. It is cut into eight
 # pieces (four corners and four edges) that the game lays out round a frame of any size: the edges are the
 # same all along, so stretching them changes nothing.
 FOCUS_PIECE = 12   # the corners' size; the ring's line runs 6 in from the outside
@@ -652,10 +653,10 @@ FOCUS_SPAN = 2 * FOCUS_PIECE + 4
 def focus_ring():
     s = FOCUS_SPAN
     r = f'x="6" y="6" width="{s - 12}" height="{s - 12}" rx="6"'
-    return (f'<rect {r} fill="none" stroke="#fff2a0" stroke-width="7" opacity="0.9" filter="url(#fglow)"/>'
+    return (f'<rect {r} fill="none" stroke="#a8e6ff" stroke-width="7" opacity="0.9" filter="url(#fglow)"/>'
             f'<rect {r} fill="none" stroke="{INK}" stroke-width="4"/>'
-            f'<rect {r} fill="none" stroke="#ffc832" stroke-width="2.4"/>'
-            f'<rect x="7.6" y="6.9" width="{s - 15.2}" height="1" rx="0.5" fill="#fff6c8" opacity="0.7"/>')
+            f'<rect {r} fill="none" stroke="#3ea8ff" stroke-width="2.6"/>'
+            f'<rect x="7.6" y="6.9" width="{s - 15.2}" height="1" rx="0.5" fill="#c8ecff" opacity="0.8"/>')
 
 
 def focus_piece_svg(x, y, w, h):
