@@ -14,6 +14,11 @@ std::optional<PadLayout> padLayoutInUse() {
     return controls ? controls->layoutInUse() : std::nullopt;
 }
 
+InputDevice lastInputDevice() {
+    Controls* controls = Controls::current();
+    return controls ? controls->lastDevice() : InputDevice::Pointer;
+}
+
 void rumblePads(float strength, double seconds) {
     if (Controls* controls = Controls::current()) controls->rumble(strength, seconds);
 }

@@ -25,6 +25,11 @@ std::vector<PadInfo> connectedPads();
 // The layout of the controller used last, or of the first connected; nullopt when no controller was ever seen.
 std::optional<PadLayout> padLayoutInUse();
 
+// The kind of device the player used last, for the prompts that name a button: the mouse or a finger (also
+// before anything was used, and always headless until a script's key or pad line), the keys, or a controller.
+enum class InputDevice { Pointer, Keys, Pad };
+InputDevice lastInputDevice();
+
 // A short rumble on every connected controller that can (`strength` 0 to 1), unless the command line said
 // --no-rumble. Nothing without a controller, or headless.
 void rumblePads(float strength, double seconds);

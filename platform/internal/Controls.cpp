@@ -107,6 +107,7 @@ void Controls::key(const KeyPress& given, bool down, double t) {
     if (!press.repeat && keysHeld_.count(sc) != 0) recordKey(sc, false, t);
     keysHeld_.insert(sc);
     const KeyStep step = translateKey(press);
+    if (step.command != KeyCommand::None) lastDevice_ = InputDevice::Keys;
     // What a recording needs to play the game again: every key that does something to the game (not the
     // window's own full screen and screenshot, nor Ctrl+Q, whose quit ends every recording), with the modifiers
     // it was pressed with. M is read by the letter printed on the key, so it is written where a US keyboard
@@ -260,6 +261,7 @@ void Controls::tap(Point p) {
 }
 
 void Controls::pointerUsed() {
+    lastDevice_ = InputDevice::Pointer;
     if (hooks_.keys.pointerUsed) hooks_.keys.pointerUsed();
 }
 
@@ -313,6 +315,7 @@ void Controls::removePad(int n) {
 }
 
 void Controls::used(int n) {
+    lastDevice_ = InputDevice::Pad;
     lastPad_ = n;
     lastLayout_ = pads_[n].layout;
 }

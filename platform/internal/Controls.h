@@ -65,6 +65,7 @@ public:
     void touchCancelled();
 
     std::vector<PadInfo> pads() const;
+    InputDevice lastDevice() const { return lastDevice_; }
     std::optional<PadLayout> layoutInUse() const;
     void rumble(float strength, double seconds);
     void setRumble(bool on) { rumbleOn_ = on; }
@@ -131,6 +132,7 @@ private:
     std::map<SDL_Scancode, SDL_Scancode> recordedAs_;
     std::set<SDL_Scancode> recordedModifiers_;
     bool rumbleOn_ = true;
+    InputDevice lastDevice_ = InputDevice::Pointer;
 };
 
 }  // namespace platform

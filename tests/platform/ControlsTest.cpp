@@ -272,6 +272,7 @@ TEST_F(ControlsTest, InAMenuThePadMovesTheFocusAndPicks) {
     const std::vector<std::pair<FocusMove, bool>> expected = {
         {FocusMove::Down, false}, {FocusMove::Down, false}, {FocusMove::Right, false}, {FocusMove::Left, true}};
     EXPECT_EQ(moves_, expected);
+    EXPECT_EQ(lastInputDevice(), InputDevice::Pad);
     button(0, SDL_CONTROLLER_BUTTON_A);
     ASSERT_EQ(touches_.size(), 2u);
     EXPECT_EQ(touches_.back(), (TouchAction{Touch::Ended, {240, 200}}));
@@ -292,8 +293,10 @@ TEST_F(ControlsTest, InAMenuThePadMovesTheFocusAndPicks) {
     EXPECT_EQ(moves_, keys);
     press(SDL_SCANCODE_RETURN);
     EXPECT_EQ(touches_.back(), (TouchAction{Touch::Ended, {240, 200}}));
+    EXPECT_EQ(lastInputDevice(), InputDevice::Keys);
     controls().pointerUsed();
     EXPECT_EQ(pointerUsed_, 1);
+    EXPECT_EQ(lastInputDevice(), InputDevice::Pointer);
 }
 
 // A finger or the mouse holding the touch keeps the keys and pads from starting a drag of their own.
