@@ -202,11 +202,10 @@ TEST_F(Install, MetainfoSaysWhatAStoreShows) {
                                       "\">(#[0-9a-f]{6})</color>"),
                   "<missing>")
             << scheme;
-    // The controls the game takes, and no gamepad, which it does not read.
+    // The controls the game takes, each of which plays it all, the game controller among them.
     const std::string recommends = match(metainfo, "<recommends>([\\s\\S]*?)</recommends>");
-    for (const char* control : {"pointing", "keyboard", "touch"})
+    for (const char* control : {"pointing", "keyboard", "touch", "gamepad"})
         EXPECT_NE(recommends.find(std::string("<control>") + control + "</control>"), std::string::npos) << control;
-    EXPECT_EQ(metainfo.find("gamepad"), std::string::npos);
 }
 
 // The validators look at one file each; these are the ties between them that a rename breaks.
