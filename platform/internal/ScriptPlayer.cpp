@@ -49,9 +49,12 @@ void clearScreenshotFailures() {
 bool playScriptEvent(const ScriptEvent& ev, Window& window, int screenshotScale, const GameHooks& hooks,
                      ScriptRecorder& recorder) {
     Controls* controls = Controls::current();
-    // A script's touches are the mouse's or a finger's: the menus hide their focus for them as for a real one.
-    const bool touch = ev.kind == ScriptEvent::Kind::Down || ev.kind == ScriptEvent::Kind::Tap;
-    if (touch && controls) controls->pointerUsed();
+    // A script's touches are the mouse's or a finger's: the menus hide their focus for them as for a real one,
+    // and while the keys or a pad hold the drag they are ignored, as the window ignores the mouse then.
+    const bool touch = ev.kind == ScriptEvent::Kind::Down || ev.kind == ScriptEvent::Kind::Move ||
+                       ev.kind == ScriptEvent::Kind::Up || ev.kind == ScriptEvent::Kind::Tap;
+    if (touch && controls && controls->holdsTouch()) return true;
+    if ((ev.kind == ScriptEvent::Kind::Down || ev.kind == ScriptEvent::Kind::Tap) && controls) controls->pointerUsed();
     PadEvent pad;
     pad.pad = ev.pad;
     pad.control = ev.code;

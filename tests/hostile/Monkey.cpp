@@ -8,12 +8,15 @@
 
 #include "flight/KSArrow.h"
 #include "match/KSGameView.h"
+#include "platform/App.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "player/KSPlayer.h"
+#include "platform/internal/Controls.h"
 #include "shell/KSHomeScreen.h"
+#include "shell/KeyTargets.h"
 #include "shell/KestrinAppDelegate.h"
 #include "tests/support/TestWorld.h"
 
@@ -44,10 +47,18 @@ const Point kControls[] = {
     {40, 285},  {440, 285},                                                    // home, close
 };
 
+// The keys the game reads, and a few it does not.
+const SDL_Scancode kKeys[] = {
+    SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP,     SDL_SCANCODE_DOWN,   SDL_SCANCODE_W,
+    SDL_SCANCODE_A,    SDL_SCANCODE_S,     SDL_SCANCODE_D,      SDL_SCANCODE_SPACE,  SDL_SCANCODE_RETURN,
+    SDL_SCANCODE_ESCAPE, SDL_SCANCODE_TAB, SDL_SCANCODE_F1,     SDL_SCANCODE_M,      SDL_SCANCODE_LSHIFT,
+    SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL, SDL_SCANCODE_Q,    SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_Z,
+};
+
 class Player {
 public:
-    Player(unsigned long long seed, long events, bool computerCheckFails)
-        : seed_(seed), events_(events), computerCheckFails_(computerCheckFails), rng_(seed) {}
+    Player(unsigned long long seed, long events, bool computerCheckFails, bool devices)
+        : seed_(seed), events_(events), computerCheckFails_(computerCheckFails), devices_(devices), rng_(seed) {}
 
     Run run() {
         auto& loop = platform::RunLoop::main();
@@ -56,6 +67,23 @@ public:
         platform::seedRandom(static_cast<unsigned>(seed_ % 2147483647ULL));
         platform::setLogSink([](const std::string&) {});
         window_ = KestrinAppDelegate::shared().launch();
+        std::unique_ptr<platform::Controls> controls;
+        if (devices_) {
+            hooks_.keys = kestrinKeyTargets();
+            hooks_.toggleSound = toggleGameSound;
+            platform::Controls::Sink sink;
+            sink.touch = [this](const platform::TouchAction& t) {
+                switch (t.kind) {
+                    case platform::TouchAction::Kind::Began: window_->sendTouchBegan(t.point); break;
+                    case platform::TouchAction::Kind::Moved: window_->sendTouchMoved(t.point); break;
+                    case platform::TouchAction::Kind::Ended: window_->sendTouchEnded(t.point); break;
+                }
+            };
+            sink.cancelTouch = [this] { window_->sendTouchCancelled(); };
+            sink.pointerHolds = [this] { return window_->isTracking(); };
+            controls = std::make_unique<platform::Controls>(hooks_, sink, nullptr);
+            controls_ = controls.get();
+        }
         Run result;
         for (long i = 0; i < events_; ++i) {
             std::string what = step();
@@ -74,6 +102,9 @@ public:
             }
         }
         result.seconds = loop.now();
+        result.quits = quits_;
+        controls.reset();
+        controls_ = nullptr;
         window_.reset();
         testworld::reset(testworld::Pictures::KeepTheGamesOwn);
         return result;
@@ -129,11 +160,62 @@ private:
         return "shot " + text(from) + " to " + text(to);
     }
 
+    // A key going down or up, now and then with a modifier held from before.
+    std::string key() {
+        platform::KeyPress press;
+        press.scancode = kKeys[pick(std::size(kKeys))];
+        const unsigned mods = pick(8);
+        press.modifiers = mods == 0 ? KMOD_LSHIFT : mods == 1 ? KMOD_LCTRL : mods == 2 ? KMOD_LALT : KMOD_NONE;
+        press.repeat = pick(6) == 0;
+        press.down = pick(3) != 0;
+        controls_->key(press, press.down, platform::RunLoop::main().now());
+        return std::string("key ") + SDL_GetScancodeName(press.scancode) + (press.down ? " down" : " up") +
+               " mods " + std::to_string(press.modifiers);
+    }
+
+    // A controller plugged in or pulled out, or one of its buttons or axes anywhere in their range; pad 3 is
+    // never added, so its events add it.
+    std::string pad() {
+        platform::PadEvent e;
+        e.pad = static_cast<int>(pick(4));
+        const double t = platform::RunLoop::main().now();
+        const unsigned kind = pick(20);
+        if (kind == 0) {
+            e.kind = platform::PadEvent::Kind::Add;
+            e.layout = static_cast<platform::PadLayout>(pick(3));
+        } else if (kind == 1) {
+            e.kind = platform::PadEvent::Kind::Remove;
+        } else if (kind < 11) {
+            e.kind = platform::PadEvent::Kind::Button;
+            e.control = static_cast<int>(pick(SDL_CONTROLLER_BUTTON_MAX + 1)) - 1;
+            e.down = pick(2) != 0;
+        } else {
+            e.kind = platform::PadEvent::Kind::Axis;
+            e.control = static_cast<int>(pick(SDL_CONTROLLER_AXIS_MAX + 1)) - 1;
+            const unsigned where = pick(4);
+            e.value = where == 0 ? -32768 : where == 1 ? 32767 : where == 2 ? 0 : static_cast<int>(uniform(-32768, 32767));
+        }
+        controls_->pad(e, t);
+        static const char* const kinds[] = {"add", "remove", "button", "axis"};
+        return "pad " + std::to_string(e.pad) + " " + kinds[static_cast<int>(e.kind)] + " " +
+               std::to_string(e.control) + " " + std::to_string(e.down) + " " + std::to_string(e.value);
+    }
+
     // One event and the wait after it.
     std::string step() {
         std::string what;
         const unsigned kind = pick(100);
-        if (kind < 40) what = touch();
+        if (devices_ && pick(2) == 0) {
+            what = pick(2) ? key() : pad();
+            // The quit board only asks the driver to end the run; the monkey plays on.
+            if (platform::quitRequested()) {
+                ++quits_;
+                platform::clearQuitRequest();
+            }
+        } else if (controls_ && controls_->holdsTouch() && kind < 80) {
+            // The window leaves the mouse and the fingers alone while the keys or a pad hold the drag.
+            what = "a touch, ignored while the controls hold the drag";
+        } else if (kind < 40) what = touch();
         else if (kind < 60) {
             const Point p = control();
             window_->sendTouchBegan(p);
@@ -169,6 +251,9 @@ private:
     }
 
     std::optional<std::string> check(Run& result) {
+        // The keys' and the pads' drag is the window's touch.
+        if (controls_ && controls_->holdsTouch() && !window_->isTracking())
+            return "the controls hold a drag the window does not track";
         auto root = KestrinAppDelegate::shared().rootView();
         if (!root) return "there is no root view";
         if (root->subviews().size() != 1)
@@ -233,7 +318,11 @@ private:
     unsigned long long seed_;
     long events_;
     bool computerCheckFails_;
+    bool devices_;
     std::mt19937_64 rng_;
+    platform::GameHooks hooks_;
+    platform::Controls* controls_ = nullptr;
+    long quits_ = 0;
     std::shared_ptr<platform::Window> window_;
     std::weak_ptr<KSGameView> lastMatch_;
     int lastArrows_ = 0;
@@ -242,8 +331,8 @@ private:
 
 }  // namespace
 
-Run play(unsigned long long seed, long events, bool computerCheckFails) {
-    return Player(seed, events, computerCheckFails).run();
+Run play(unsigned long long seed, long events, bool computerCheckFails, bool devices) {
+    return Player(seed, events, computerCheckFails, devices).run();
 }
 
 std::string describe(const Failure& f) {

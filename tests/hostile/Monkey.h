@@ -26,6 +26,7 @@ struct Run {
     long arrows = 0;      // arrows loosed
     // The places the run reached, so that a run can show it went everywhere.
     bool reached[6] = {};  // home, about, two, computer, practice, overlay
+    long quits = 0;        // times the quit board was picked (with devices; the run goes on)
 };
 
 // Whether the check that the computer never makes two moves at once fails a run. It was the one known
@@ -35,7 +36,10 @@ constexpr bool kComputerCheckFails = true;
 
 // Launches the game afresh and plays `events` events from `seed`, stopping at the first failed check.
 // `computerCheckFails` off counts the computer's double moves instead of failing on the first.
-Run play(unsigned long long seed, long events, bool computerCheckFails = kComputerCheckFails);
+// `devices` mixes in the keys and game controllers (through the same controls a window has): key presses and
+// releases of every key the game reads, with and without modifiers, controllers plugged in and pulled out, their
+// buttons and axes anywhere in their range.
+Run play(unsigned long long seed, long events, bool computerCheckFails = kComputerCheckFails, bool devices = false);
 
 std::string describe(const Failure& f);
 

@@ -1,10 +1,11 @@
-// kestrin_monkey [--seeds FIRST-LAST] [--events N] [--lenient]
+// kestrin_monkey [--seeds FIRST-LAST] [--events N] [--lenient] [--devices]
 //
 // Plays N random events (10000 unless given) on the whole game for every seed from FIRST to LAST (1-20
 // unless given), checking the game's invariants after each. A failing seed prints itself and the event, and
 // the program exits with status 1; that seed and count then make a row of tests/hostile/MonkeyTest.cpp.
 // --lenient counts the computer's double moves instead of failing on the first (the check that was the one
-// known exception before the match's touch gate mend), to see how often they happen.
+// known exception before the match's touch gate mend), to see how often they happen. --devices mixes the keys
+// and game controllers into the events (half of them), through the controls a window has.
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     unsigned long long first = 1, last = 20;
     long events = 10000;
     bool strict = monkey::kComputerCheckFails;
+    bool devices = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%llu-%llu", &first, &last) == 1) last = first;
@@ -25,17 +27,20 @@ int main(int argc, char** argv) {
             events = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--lenient") == 0) {
             strict = false;
+        } else if (std::strcmp(argv[i], "--devices") == 0) {
+            devices = true;
         } else {
-            std::fprintf(stderr, "usage: kestrin_monkey [--seeds FIRST-LAST] [--events N] [--lenient]\n");
+            std::fprintf(stderr, "usage: kestrin_monkey [--seeds FIRST-LAST] [--events N] [--lenient] [--devices]\n");
             return 2;
         }
     }
     const auto start = std::chrono::steady_clock::now();
-    long played = 0, doubleMoves = 0, matches = 0, arrows = 0;
+    long played = 0, doubleMoves = 0, matches = 0, arrows = 0, quits = 0;
     double gameSeconds = 0;
     bool reached[6] = {};
     for (unsigned long long seed = first; seed <= last; ++seed) {
-        const monkey::Run run = monkey::play(seed, events, strict);
+        const monkey::Run run = monkey::play(seed, events, strict, devices);
+        quits += run.quits;
         played += run.events;
         doubleMoves += run.doubleMoves;
         matches += run.matches;
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
         if (!reached[i]) missed += std::string(" ") + places[i];
     std::printf("monkey: %ld events on seeds %llu-%llu in %.1f s, every check held\n", played, first, last, seconds);
     std::printf("monkey: %.0f s of game time, %ld matches, %ld arrows\n", gameSeconds, matches, arrows);
+    if (devices) std::printf("monkey: keys and controllers mixed in; the quit board was picked %ld times\n", quits);
     if (!strict)
         std::printf("monkey: the computer was seen moving twice at once %ld times (not failed: --lenient)\n", doubleMoves);
     if (!missed.empty()) {

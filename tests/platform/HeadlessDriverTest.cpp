@@ -150,3 +150,27 @@ TEST_F(Driver, SignalsTheGameHasNoUseForAreIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script's key lines draw the bow through the same controls as the window's keys, and while they hold the drag
+// the script's touches are left alone, as the window leaves the mouse alone then; Ctrl+Q ends the run.
+TEST_F(Driver, AScriptsKeysHoldTheTouchAndItsTouchesWaitTheirTurn) {
+    hooks_.keys.aimStart = []() -> std::optional<platform::KeyAimStart> {
+        return platform::KeyAimStart{{300, 120}, 0, 100};
+    };
+    const int status = run(headless(
+        "0.1 key Up down\n"
+        "0.2 down 10 10\n0.25 move 20 20\n0.3 up 20 20\n"
+        "0.4 key Up up\n0.5 key Space down\n"
+        "0.6 tap 30 30\n"
+        "0.7 key Left Ctrl down\n0.8 key Q down\n"
+        "0.9 tap 40 40\n"));
+    ASSERT_EQ(status, 0) << stderr_;
+    std::vector<std::string> seen;
+    for (const TouchLog::Entry& e : touches_->entries) seen.push_back(e.kind + " " + std::to_string(int(e.at.x)));
+    const std::vector<std::string> expected = {"down 300", "move 190", "up 190", "down 30", "up 30"};
+    EXPECT_EQ(seen, expected) << "the finger's drag came while the keys held theirs; the quit ended the rest";
+}
+
+}  // namespace
