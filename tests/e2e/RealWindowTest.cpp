@@ -208,7 +208,13 @@ TEST_F(RealWindow, TheKeyboardAloneGoesThroughTheMenusAndQuitsFromTheQuitBoard) 
 
     s = nextState();
     EXPECT_TRUE(has(s, "\"focus\":\"practice\"")) << s;
-    screenshot("focus");
+    // The ring is drawn round the board, in its blue: just left of the Practice board's wood.
+    const Geometry g = geometry(window);
+    SDL_Surface* focus = screenshot("focus");
+    ASSERT_NE(focus, nullptr);
+    const uint32_t ring = pixel(focus, g.x + 2 * 153, g.y + 2 * 227);
+    SDL_FreeSurface(focus);
+    EXPECT_GT(ring & 0xff, ((ring >> 16) & 0xff) + 60) << std::hex << ring;
     x("xdotool key Return");
 
     s = nextState();
