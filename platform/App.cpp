@@ -137,14 +137,27 @@ void tellTheUser(const std::string& message, bool headless) {
 }
 
 bool gQuitRequested = false;
+Options gCommandLine;
+
+// The run's command line for the game to read, put back to the defaults however the run ends.
+class CommandLineOfTheRun {
+public:
+    explicit CommandLineOfTheRun(const Options& options) { gCommandLine = options; }
+    ~CommandLineOfTheRun() { gCommandLine = Options{}; }
+    CommandLineOfTheRun(const CommandLineOfTheRun&) = delete;
+    CommandLineOfTheRun& operator=(const CommandLineOfTheRun&) = delete;
+};
 
 }  // namespace
+
+const Options& commandLine() { return gCommandLine; }
 
 void requestQuit() { gQuitRequested = true; }
 bool quitRequested() { return gQuitRequested; }
 void clearQuitRequest() { gQuitRequested = false; }
 
 int runApplication(const Options& options, const GameHooks& hooks) {
+    const CommandLineOfTheRun run(options);
     // A window fixes the threshold after its first frame (the pictures of the start are decoded faster from
     // blocks the heap keeps); headless there is no first frame to wait for.
     if (options.headless) heap::mapLargeBlocksOnTheirOwn();

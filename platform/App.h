@@ -35,6 +35,9 @@ struct GameHooks {
 // Returns the process's exit status.
 int runApplication(const Options& options, const GameHooks& hooks);
 
+// The command line of the run (the defaults before runApplication and after it).
+const Options& commandLine();
+
 // Ends the run as Ctrl+Q does, once the game's current work is done (the home screen's quit board).
 void requestQuit();
 // Whether the game asked to quit, and the reset at the start of a run.

@@ -20,6 +20,9 @@ std::string usageText() {
            "  --fullscreen          start in full screen\n"
            "  --mute                play no sound\n"
            "  --no-rumble           no rumble on the game controllers when an archer is hit\n"
+           "  --computer LEVEL      the computer's level, classic, easy, hard or master: Vs Computer starts at it\n"
+           "                        without asking (classic unless given, headless)\n"
+           "  --reset-settings      start from the default settings and forget the kept ones\n"
            "  --data DIR            load pictures and sounds from DIR\n"
            "  --help                print this help and exit (also -h)\n"
            "  --version             print the version and exit (also -V)\n"
@@ -91,17 +94,24 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             result.exitStatus = 0;
             result.output = std::string("kestrin ") + KESTRIN_VERSION + "\n";
             return result;
-        } else if (arg == "--headless" || arg == "--fullscreen" || arg == "--mute" || arg == "--no-rumble") {
+        } else if (arg == "--headless" || arg == "--fullscreen" || arg == "--mute" || arg == "--no-rumble" ||
+                   arg == "--reset-settings") {
             bool& field = arg == "--headless"     ? result.options.headless
                           : arg == "--fullscreen" ? result.options.fullscreen
                           : arg == "--mute"       ? result.options.mute
-                                                  : result.options.noRumble;
+                          : arg == "--no-rumble"  ? result.options.noRumble
+                                                  : result.options.resetSettings;
             if (!flag(field)) return fail(quoted(arg) + " takes no value");
         } else if (arg == "--script" || arg == "--record" || arg == "--data") {
             if (!value(v) || v.empty()) return fail(arg + " needs a file name");
             if (arg == "--script") result.options.script = v;
             else if (arg == "--record") result.options.record = v;
             else result.options.dataDir = v;
+        } else if (arg == "--computer") {
+            if (!value(v)) return fail("--computer needs a level: classic, easy, hard or master");
+            if (v != "classic" && v != "easy" && v != "hard" && v != "master")
+                return fail("--computer: " + quoted(v) + " is no level (classic, easy, hard or master)");
+            result.options.computer = v;
         } else if (arg == "--quit-after") {
             double t = 0;
             if (!value(v)) return fail("--quit-after needs a number of seconds");

@@ -17,6 +17,10 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool noRumble = false;
+    // The computer's level for Vs Computer ("classic", "easy", "hard" or "master"): the board starts it at once.
+    std::optional<std::string> computer;
+    // Start from the default settings and forget the kept ones.
+    bool resetSettings = false;
     std::optional<std::string> dataDir;
 };
 

@@ -40,6 +40,11 @@ TEST(CommandLine, BadArgumentsExitWithStatusTwoAndNameTheArgument) {
         {{"--headless", "--bogus", "--help"}, "--bogus"},
         {{"--quit-after", "86401"}, "86401"},
         {{"--quit-after", "1e300"}, "1e300"},
+        {{"--computer"}, "--computer"},
+        {{"--computer", "godlike"}, "godlike"},
+        {{"--computer", "Hard"}, "Hard"},
+        {{"--no-rumble=1"}, "--no-rumble"},
+        {{"--reset-settings=yes"}, "--reset-settings"},
     };
     for (const Case& c : cases) {
         ParsedCommandLine parsed = parseCommandLine(c.args);
@@ -67,7 +72,8 @@ TEST(CommandLine, AnErrorQuotesAShortEscapedPartOfTheArgument) {
 TEST(CommandLine, EveryOptionReachesTheOptions) {
     ParsedCommandLine parsed =
         parseCommandLine({"--headless", "--script", "a.txt", "--record", "b.txt", "--quit-after", "2.5", "--seed",
-                          "18446744073709551615", "--scale=6", "--fullscreen", "--mute", "--data", "res"});
+                          "18446744073709551615", "--scale=6", "--fullscreen", "--mute", "--data", "res",
+                          "--no-rumble", "--computer=master", "--reset-settings"});
     ASSERT_EQ(parsed.exitStatus, -1) << parsed.output;
     const Options& o = parsed.options;
     EXPECT_TRUE(o.headless);
@@ -79,6 +85,9 @@ TEST(CommandLine, EveryOptionReachesTheOptions) {
     EXPECT_TRUE(o.fullscreen);
     EXPECT_TRUE(o.mute);
     EXPECT_EQ(o.dataDir, "res");
+    EXPECT_TRUE(o.noRumble);
+    EXPECT_EQ(o.computer, "master");
+    EXPECT_TRUE(o.resetSettings);
 
     Options defaults = parseCommandLine({}).options;
     EXPECT_FALSE(defaults.headless);
@@ -92,7 +101,8 @@ TEST(CommandLine, HelpListsEveryOptionOnItsOwnLineAndVersionPrintsTheVersion) {
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.output, usageText());
     for (const char* option : {"--headless", "--script", "--record", "--quit-after", "--seed", "--scale",
-                               "--fullscreen", "--mute", "--data", "--help", "--version"}) {
+                               "--fullscreen", "--mute", "--no-rumble", "--computer", "--reset-settings", "--data",
+                               "--help", "--version"}) {
         std::istringstream lines(help.output);
         std::string line;
         int found = 0;
