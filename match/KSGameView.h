@@ -7,6 +7,7 @@
 
 #include "flight/KSHitTarget.h"
 #include "flight/KSMatchLink.h"
+#include "match/KSComputerLevel.h"
 #include "platform/ImageView.h"
 #include "platform/Keys.h"
 #include "platform/Label.h"
@@ -36,6 +37,9 @@ public:
     void addTarget();
     // Turns.
     void enableAI();
+    // The computer's level; Classic unless set (before the computer's first move).
+    void setComputerLevel(KSComputerLevel level) { computerLevel_ = level; }
+    KSComputerLevel computerLevel() const { return computerLevel_; }
     void update();  // one clock tick
     void fireArrow();
     void arrowHitTheGround();
@@ -109,6 +113,7 @@ public:
     std::shared_ptr<platform::View> pausedView_;
     bool gameOver_ = false;
     bool againstComp_ = false;
+    KSComputerLevel computerLevel_ = KSComputerLevel::Classic;
     bool opponentsMove_ = false;
     bool options_ = false;
     bool paused_ = false;
