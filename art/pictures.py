@@ -1111,6 +1111,70 @@ def controls_pictures():
     return out
 
 
+# ---------------------------------------------------------------- the prompt after a match
+#
+# "Tap to continue" speaks to the mouse and the finger. Players on the keys or a controller are told their own
+# button in the same lettering: "Press", the button as the controls page draws it, "to continue". Each picture
+# is as tall as the tapped one and as wide as its words and button, with the same margin on both sides, so the
+# game centres it where the tapped one goes.
+
+PROMPT_H = 30
+PROMPT_SIZE = 20
+PROMPT_BASELINE = 21
+PROMPT_MARGIN = 7    # from the picture's edge to the outline of the first and last letter
+PROMPT_GAP = 5       # between the words' outline and the button
+# The words' widths in Comic Neue Bold at 20 points, outline included, as rsvg sets them, and how far the outline
+# reaches left of where each starts.
+PRESS_W, PRESS_LEAD = 47.5, 0.5
+CONTINUE_W, CONTINUE_LEAD = 101, 2.5
+
+
+def prompt_svg(button, button_w, defs=""):
+    """'Press <button> to continue'; `button(x)` draws the button with its left edge at x."""
+    bx = PROMPT_MARGIN + PRESS_W + PROMPT_GAP
+    after = bx + button_w + PROMPT_GAP
+    w = math.ceil(after + CONTINUE_W + PROMPT_MARGIN)
+    # What the width rounds up is shared between the two margins.
+    shift = (w - (after + CONTINUE_W + PROMPT_MARGIN)) / 2
+    words = (text(shift + PROMPT_MARGIN + PRESS_LEAD, PROMPT_BASELINE, "Press", PROMPT_SIZE, fill="#fffbe8", sw=4,
+                  anchor="start") +
+             text(shift + after + CONTINUE_LEAD, PROMPT_BASELINE, "to continue", PROMPT_SIZE, fill="#fffbe8", sw=4,
+                  anchor="start"))
+    return svg(w, PROMPT_H, words + button(shift + bx), defs=defs)
+
+
+def prompt_keys_svg():
+    """Enter on the controls page's widest letter cap, drawn larger to stand beside the words."""
+    cap_w, zoom = 34, 1.35
+    top = (PROMPT_H - 17 * zoom) / 2
+
+    def cap(x):
+        # The name sits on the cap's top face, above its lip, in the controls page's key lettering.
+        name = text(cap_w / 2, 11, "Enter", 10, fill=INK, stroke=None)
+        return (f'<g transform="translate({f(x)},{f(top)}) scale({zoom})">'
+                + key_cap(0, 0, cap_w, glyph=name) + '</g>')
+    return prompt_svg(cap, cap_w * zoom, defs=key_defs())
+
+
+def prompt_pad_svg(layout, name):
+    """The face button that looses and picks, as the controller in use marks it."""
+    r, rim = 11, 0.8   # the cap's outline reaches `rim` beyond its radius
+
+    def button(x):
+        # The cap's shadow hangs a little below it; the pair is centred on the words' height.
+        return face_button(layout, name, x + rim + r, PROMPT_H / 2 - 0.8, r, 16)
+    return prompt_svg(button, 2 * (r + rim))
+
+
+def prompt_pictures():
+    return [
+        ("continue-keys.png", "png", None, prompt_keys_svg()),
+        ("continue-xbox.png", "png", None, prompt_pad_svg("xbox", "A")),
+        ("continue-playstation.png", "png", None, prompt_pad_svg("playstation", "cross")),
+        ("continue-nintendo.png", "png", None, prompt_pad_svg("nintendo", "A")),
+    ]
+
+
 # ---------------------------------------------------------------- the list
 
 def pictures():
@@ -1130,6 +1194,7 @@ def pictures():
         ("player1-wins.png", "png", None, ribbon(260, 76, "#f6b73b", "#c0741c", "Player 1 Wins", 28)),
         ("player2-wins.png", "png", None, ribbon(260, 76, "#f6b73b", "#c0741c", "Player 2 Wins", 28)),
         ("taptocontinue.png", "png", None, tap_svg()),
+    ] + prompt_pictures() + [
         ("target.png", "png", None, target_svg()),
         ("target_back.png", "png", None, target_back_svg()),
         ("shadow.png", "png", None, shadow_svg()),

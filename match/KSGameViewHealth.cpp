@@ -5,11 +5,33 @@
 
 #include "match/KSGameView.h"
 #include "platform/Log.h"
+#include "platform/Pads.h"
 #include "player/KSPlayer.h"
 
 using platform::ImageView;
 using platform::Rect;
 using platform::View;
+
+namespace {
+
+// The prompt names the button of the device the player used last: a tap for the mouse or a finger, Enter for the
+// keys, and for a controller the button that looses (SDL's A) as its maker marks it.
+const char* continuePrompt() {
+    switch (platform::lastInputDevice()) {
+        case platform::InputDevice::Keys: return "continue-keys.png";
+        case platform::InputDevice::Pad:
+            switch (platform::padLayoutInUse().value_or(platform::PadLayout::Xbox)) {
+                case platform::PadLayout::PlayStation: return "continue-playstation.png";
+                case platform::PadLayout::Nintendo: return "continue-nintendo.png";
+                case platform::PadLayout::Xbox: return "continue-xbox.png";
+            }
+            return "continue-xbox.png";
+        case platform::InputDevice::Pointer: break;
+    }
+    return "taptocontinue.png";
+}
+
+}  // namespace
 
 void KSGameView::showHealth() { healthView_->setHidden(false); }
 
@@ -55,7 +77,7 @@ void KSGameView::gameOver(bool won) {
     const char* picture = twoPeople ? (won ? "player1-wins.png" : "player2-wins.png")
                                     : (won ? "you-win.png" : "you-lose.png");
     auto result = ImageView::create(picture);
-    auto prompt = ImageView::create("taptocontinue.png");
+    auto prompt = ImageView::create(continuePrompt());
     const platform::Size rs = result->frame().size;
     const platform::Size ps = prompt->frame().size;
     result->setFrame(Rect(static_cast<float>(cx - rs.width * 0.5), 50, rs.width, rs.height));

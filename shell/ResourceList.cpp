@@ -22,6 +22,11 @@ std::vector<ResourcePicture> resourcePictures() {
         {"player1-wins.png", 260, 76, false},
         {"player2-wins.png", 260, 76, false},
         {"taptocontinue.png", 190, 30, false},
+        // The same prompt naming the button of the keys or of the controller in use.
+        {"continue-keys.png", 219, 30, false},
+        {"continue-xbox.png", 197, 30, false},
+        {"continue-playstation.png", 197, 30, false},
+        {"continue-nintendo.png", 197, 30, false},
         {"target.png", 100, 150, false},
         {"target_back.png", 40, 112, false},
         {"shadow.png", 71, 15, false},
