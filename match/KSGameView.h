@@ -7,6 +7,7 @@
 
 #include "flight/KSHitTarget.h"
 #include "flight/KSMatchLink.h"
+#include "match/KSComputerAim.h"
 #include "match/KSComputerLevel.h"
 #include "platform/ImageView.h"
 #include "platform/Keys.h"
@@ -119,6 +120,8 @@ public:
     bool paused_ = false;
     float targetPower_ = 0, targetAngle_ = 0, oldPower_ = 0, oldAngle_ = 0, targetAnimation_ = 0;
     std::weak_ptr<KSPlayer> opponent_;
+    // What the computer keeps of its own shots in this match, at the levels that aim at the person.
+    KSComputerAim::Memory computerMemory_;
     int timer_ = 0;
 
 private:
@@ -149,6 +152,8 @@ private:
     void dismissTurnPicture();
     // Starts the computer's move if it owes one and nothing stands in its way (see the definition).
     void startOwedMove();
+    // The computer's shot at a level that aims at the person, after a look at where its last arrow lies.
+    KSComputerAim::Shot aimedShot(const KSPlayer& shooter);
     void panToFigure(const KSPlayer& figure, const std::string& animationName);
     // What this match's figures and arrows report to.
     KSMatchLink link();
@@ -159,6 +164,8 @@ private:
     platform::UserInfo shownAim_;
     // Against the computer: the person has loosed, and the computer's one move in answer has not yet begun.
     bool computerOwesMove_ = false;
+    // The computer's newest arrow, which it looks at before its next shot.
+    std::weak_ptr<KSArrow> computerArrow_;
     // When the newest arrow was loosed, on the run loop's clock.
     double lastLaunch_ = 0;
     // The turn picture of a shot that ended while the overlay was up; it is shown once the overlay has gone.

@@ -33,6 +33,7 @@ void KSGameView::fireArrow() {
 
     auto arrow = KSArrow::create(Rect(o.x - 25, o.y, 61, 5), shooter->color());
     currentArrow_ = arrow;
+    if (againstComp_ && shooter->playerId() != 0) computerArrow_ = arrow;
     arrows_->addSubview(arrow);
     arrow->setPower(shooter->power(), shooter->angle());
     noteLoosedAim(*shooter);

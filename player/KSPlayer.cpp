@@ -137,11 +137,15 @@ AffineTransform KSPlayer::bowPose(float angle) const {
 }
 
 Point KSPlayer::bowOrigin(float offsetX, float offsetY, bool followArrow) const {
+    return bowPoint(power_, angle_, offsetX, offsetY, followArrow);
+}
+
+Point KSPlayer::bowPoint(float power, float angle, float offsetX, float offsetY, bool followArrow) const {
     double f = followArrow ? 1.0 : 0.0;
-    float x = static_cast<float>(f * (static_cast<double>(power_) / -20.0) - 6.0 + offsetX);
+    float x = static_cast<float>(f * (static_cast<double>(power) / -20.0) - 6.0 + offsetX);
     float y = offsetY - 3;
-    double a = angle_;
-    float k = bowPush(angle_);
+    double a = angle;
+    float k = bowPush(angle);
     // The bow view's centre is (19, 31.5) in the figure; the point is given relative to that centre and
     // carried through the bow's pose.
     double c = std::cos(a), s = std::sin(a);
@@ -152,6 +156,8 @@ Point KSPlayer::bowOrigin(float offsetX, float offsetY, bool followArrow) const 
 }
 
 Point KSPlayer::bowOrigin() const { return bowOrigin(45, 0, true); }
+
+Point KSPlayer::launchPoint(float power, float angle) const { return bowPoint(power, angle, 45, 0, true); }
 
 void KSPlayer::scheduleAim(platform::UserInfo aim) {
     std::erase_if(handOvers_, [](const std::weak_ptr<platform::Timer>& w) {

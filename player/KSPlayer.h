@@ -47,6 +47,9 @@ public:
     // Bow.
     platform::Point bowOrigin(float offsetX, float offsetY, bool followArrow) const;
     platform::Point bowOrigin() const;  // (45, 0, true): where a new arrow starts
+    // Where a new arrow would start if the figure held this power and angle (as it keeps them: the power one and a
+    // half times what it was handed): bowOrigin() for that aim, which the computer uses to try out a shot.
+    platform::Point launchPoint(float power, float angle) const;
     // The aim hand-over: the figure takes the aim a tenth of a second from now, unless it looses its arrow
     // first, since an aim handed over before a release belongs to the shot already gone. The aim is
     // [power, angle] or [power, angle, animate].
@@ -92,6 +95,7 @@ public:
 private:
     // How far the bow stands out from the figure along its own axis at an aim angle.
     float bowPush(float angle) const;
+    platform::Point bowPoint(float power, float angle, float offsetX, float offsetY, bool followArrow) const;
     void cancelHandOvers();
     void buildSprites();
     void showFrame(int index);

@@ -257,6 +257,10 @@ std::string stateLineJson() {
     }
     j.endArray();
 
+    // The computer's level, in a match against the computer.
+    j.key("computer");
+    if (match && match->isAgainstComp()) j.text(computerLevelName(match->computerLevel())); else j.null();
+
     j.endObject();
     return j.str();
 }
