@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "match/KSComputerAim.h"
+#include "shell/StateLine.h"
 #include "tests/support/FakeMatch.h"
 #include "tests/support/FlightWorld.h"
 #include "tests/support/MatchFixture.h"
@@ -388,4 +389,23 @@ TEST_F(ComputerLevelMatch, ClassicStillShootsItsFixedPowerInItsNarrowBand) {
         EXPECT_GE(a.angle, static_cast<float>(1.12 * kPi));
         EXPECT_LE(a.angle, static_cast<float>(1.17 * kPi));
     }
+}
+
+TEST_F(ComputerLevelMatch, TheStateLineNamesTheLevelInAMatchAgainstTheComputerOnly) {
+    auto computer = [] {
+        const std::string line = stateLineJson();
+        const size_t at = line.find("\"computer\":");
+        return at == std::string::npos ? std::string("<missing>") : line.substr(at + 11, line.size() - at - 12);
+    };
+    EXPECT_EQ(computer(), "null") << "no match";
+    for (Level level : {Level::Classic, Level::Easy, Level::Hard, Level::Master}) {
+        startAt(1, level);
+        EXPECT_EQ(computer(), std::string("\"") + computerLevelName(level) + "\"");
+        discardMatch();
+    }
+    startMatch(Mode::Two);
+    EXPECT_EQ(computer(), "null");
+    discardMatch();
+    startMatch(Mode::Practice);
+    EXPECT_EQ(computer(), "null");
 }
