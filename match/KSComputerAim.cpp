@@ -191,7 +191,6 @@ KSComputerAim::Shot KSComputerAim::choose(KSComputerLevel level, Memory& memory,
     elevation = reachableElevation(elevation, d + 300);
     const std::optional<Band> b = band(elevation);
     const float middle = b ? b->middle() : 0;
-    ++memory.shots;
     memory.meant = meant;
     memory.middle = middle;
     return shotReaching(elevation, middle + meant);

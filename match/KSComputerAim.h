@@ -33,7 +33,6 @@ public:
     };
     // What the computer keeps of its shots in one match.
     struct Memory {
-        int shots = 0;
         // How far beyond the middle it meant its last shot to come down, and where that middle lay.
         float meant = 0;
         float middle = 0;

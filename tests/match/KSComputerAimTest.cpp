@@ -140,7 +140,6 @@ TEST(ComputerAimChoice, EachLevelsShotFromTheDistanceAndTheLastMiss) {
                            std::to_string(c.u);
         if (c.lastFell) {
             // It meant that last shot to come down where it did.
-            memory.shots = 1;
             memory.meant = *c.lastFell;
             memory.fell = *c.lastFell;
             memory.middle = aim.band(static_cast<float>(35 * kPi / 180))->middle();
