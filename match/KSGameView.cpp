@@ -9,6 +9,7 @@
 #include "overlay/KSOptionsScreen.h"
 #include "platform/Random.h"
 #include "player/KSPlayer.h"
+#include "shell/KSSettings.h"
 #include "sound/KSSoundManager.h"
 
 using platform::AffineTransform;
@@ -45,6 +46,21 @@ void extendBackdrop(View& strip) {
         tile->setFrame(Rect(static_cast<float>((lastStep + k) * 959.0), 0, frame.width(), frame.height()));
         strip.insertSubview(tile, strip.subviews().size() - 1);
     }
+}
+
+// A figure as its player last chose it: their colour and bow, kept between matches and runs. The figure's id is
+// the number of figures made before it in this match (red 0, blue 1).
+std::shared_ptr<KSPlayer> keptFigure(Rect frame) {
+    const size_t id = KSPlayer::players().size();
+    const KSSettings& kept = KSSettings::current();
+    const std::string defaultColor = id == 0 ? "red" : "blue";
+    const std::string color = id < 2 && KSSettings::isColorName(kept.color[id]) ? kept.color[id] : defaultColor;
+    auto figure = KSPlayer::create(frame, color);
+    if (id < 2 && kept.bow[id] == "crossbow") {
+        figure->setBowType("crossbow");
+        figure->updateColor();
+    }
+    return figure;
 }
 
 void styleLabel(Label& label, float size) {
@@ -134,7 +150,7 @@ void KSGameView::load() {
     targetsView_ = View::create(Rect(0, 0, 5000, 800));
     players_ = View::create(Rect(0, 0, 5000, 800));
 
-    auto red = KSPlayer::create(Rect(190, 150, 80, 145), "red");
+    auto red = keptFigure(Rect(190, 150, 80, 145));
     players_->addSubview(red);
     targets_.push_back(red);
 
@@ -260,7 +276,7 @@ void KSGameView::load() {
 
 void KSGameView::addPlayer() {
     const float x = randomFraction() * 1000.0f + 2520.0f;
-    auto blue = KSPlayer::create(Rect(x, 150, 80, 145), "blue");
+    auto blue = keptFigure(Rect(x, 150, 80, 145));
 
     // A tenth of a second later the blue figure turns towards the red one, without animating.
     blue->scheduleAim(platform::UserInfo{0.0f, 3.1415927f, false});

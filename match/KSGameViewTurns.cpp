@@ -14,7 +14,16 @@ using platform::Rect;
 using platform::TouchSet;
 using platform::View;
 
-void KSGameView::enableAI() { againstComp_ = true; }
+void KSGameView::enableAI() {
+    againstComp_ = true;
+    // The computer's figure wears the second player's colour but always aims a bow: its shots are worked out for
+    // the bow's draw, which a crossbow's fixed one would cut short.
+    for (const auto& figure : KSPlayer::players()) {
+        if (figure->playerId() == 0 || figure->bowType() == "bow") continue;
+        figure->setBowType("bow");
+        figure->updateColor();
+    }
+}
 
 void KSGameView::update() {
     // Once the match is over the clock keeps its last reading.

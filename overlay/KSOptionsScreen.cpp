@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "player/KSPlayer.h"
 #include "shell/KSHomeScreen.h"
+#include "shell/KSSettings.h"
 #include "sound/KSSoundManager.h"
 
 using platform::ImageView;
@@ -84,7 +85,10 @@ std::shared_ptr<KSOptionsScreen> KSOptionsScreen::create(Rect frame) {
     screen->addSubview(screen->crossbow_check_);
 
     screen->addSubview(pictureAt("options/slider.png", 81, 64));
-    screen->soundfx_slider_knob_ = pictureAt("options/knob.png", 411, 58);
+    // The knob stands where the player last left it, in this run or a run before (full volume at first).
+    const double kept = std::clamp(static_cast<double>(KSSettings::current().sfxVolume), 0.0, 1.0);
+    const float knobX = std::isfinite(kept) ? static_cast<float>(kKnobMinX + kept * kKnobTravel) : static_cast<float>(kKnobMaxX);
+    screen->soundfx_slider_knob_ = pictureAt("options/knob.png", knobX, 58);
     screen->addSubview(screen->soundfx_slider_knob_);
 
     const struct {
@@ -98,7 +102,8 @@ std::shared_ptr<KSOptionsScreen> KSOptionsScreen::create(Rect frame) {
         screen->players_[s.color] = swatch;
     }
 
-    // Full volume, with the sound as the game's switch has it: a match started with the sound off shows it off.
+    // The knob's volume, with the sound as the game's switch has it: a match started with the sound off shows it
+    // off.
     screen->followSoundSwitch();
     screen->addSubview(screen->titles_);
     return screen;
@@ -185,6 +190,19 @@ std::vector<KSFocusItem> KSOptionsScreen::focusItems() const {
     return items;
 }
 
+void KSOptionsScreen::letGoOfKnob() {
+    if (!target_) return;
+    target_.reset();
+    keepVolume();
+}
+
+void KSOptionsScreen::keepVolume() {
+    const double knobX = std::min(std::max(static_cast<double>(soundfx_slider_knob_->frame().x()), kKnobMinX), kKnobMaxX);
+    // The knob's place, whether the sound is on or not: turned on again in a later run, it plays at that volume.
+    KSSettings::current().sfxVolume = volumeForKnob(knobX);
+    KSSettings::save();
+}
+
 void KSOptionsScreen::stepVolume(double step) {
     const Rect f = soundfx_slider_knob_->frame();
     const double knobX = std::min(std::max(static_cast<double>(f.x()), kKnobMinX), kKnobMaxX);
@@ -195,6 +213,7 @@ void KSOptionsScreen::stepVolume(double step) {
     sfxvolume_ = soundfx_check_->isHidden() ? 0.0f : volumeForKnob(x);
     KSSoundManager::volumeChanged();
     soundfx_slider_knob_->setFrame(Rect(x, f.y(), f.width(), f.height()));
+    keepVolume();
 }
 
 void KSOptionsScreen::optionsTouchesBegan(const platform::TouchSet& touches) {
@@ -216,7 +235,11 @@ void KSOptionsScreen::optionsTouchesBegan(const platform::TouchSet& touches) {
     }
     // The tick is the game's one sound switch, the same that M turns; turning it brings this overlay, the
     // shared one, into line.
-    if (platform::rectContainsPoint(soundfx_check_->frame(), p)) KSSoundManager::toggleSound();
+    if (platform::rectContainsPoint(soundfx_check_->frame(), p)) {
+        KSSoundManager::toggleSound();
+        KSSettings::current().soundOn = KSSoundManager::isSoundOn();
+        KSSettings::save();
+    }
     // Either box swaps the choice, the ticked one included.
     for (const auto& box : {bow_check_, crossbow_check_}) {
         if (!platform::rectContainsPoint(box->frame(), p)) continue;
@@ -225,11 +248,23 @@ void KSOptionsScreen::optionsTouchesBegan(const platform::TouchSet& touches) {
         if (auto player = KSPlayer::currentPlayer()) {
             player->setBowType(bow_check_->isHidden() ? "crossbow" : "bow");
             player->updateColor();
+            keepChoice(*player);
         }
     }
     for (const auto& [name, swatch] : players_) {
-        if (platform::rectContainsPoint(swatch->frame(), p)) setPlayerColor(name, true);
+        if (!platform::rectContainsPoint(swatch->frame(), p)) continue;
+        setPlayerColor(name, true);
+        if (auto player = KSPlayer::currentPlayer()) keepChoice(*player);
     }
+}
+
+void KSOptionsScreen::keepChoice(const KSPlayer& player) {
+    // Each player keeps their own bow and colour; the computer never opens the overlay, so only people choose.
+    const int id = player.playerId();
+    if (id < 0 || id > 1) return;
+    KSSettings::current().bow[id] = player.bowType();
+    KSSettings::current().color[id] = player.color();
+    KSSettings::save();
 }
 
 void KSOptionsScreen::optionsTouchesMoved(const platform::TouchSet& touches) {
@@ -247,6 +282,7 @@ void KSOptionsScreen::optionsTouchesMoved(const platform::TouchSet& touches) {
 }
 
 void KSOptionsScreen::optionsTouchesEnded(const platform::TouchSet&) {
-    target_.reset();
+    // The volume is kept once the knob is let go, not at every step of the drag.
+    letGoOfKnob();
     platform::log("touched");
 }

@@ -9,6 +9,8 @@
 #include "platform/View.h"
 #include "shell/KSMenuFocus.h"
 
+class KSPlayer;
+
 // The options overlay of a match: the effects volume (slider and on/off tick), bow or crossbow and the colour of
 // the figure whose turn it is, and the ways out (home, close). It gets its touches from the match view.
 class KSOptionsScreen : public platform::View {
@@ -29,8 +31,9 @@ public:
     void optionsTouchesMoved(const platform::TouchSet& touches);
     void optionsTouchesEnded(const platform::TouchSet& touches);
     // The touch that held the knob is over without ending here (the system took it away, or the overlay had
-    // gone before it lifted): the knob stays where it is and a later drag no longer moves it.
-    void letGoOfKnob() { target_.reset(); }
+    // gone before it lifted): the knob stays where it is and a later drag no longer moves it. The volume it was
+    // left at is kept (KSSettings).
+    void letGoOfKnob();
 
     float sfxvolume() const { return sfxvolume_; }
     void setSfxvolume(float v) { sfxvolume_ = v; }
@@ -44,6 +47,9 @@ public:
     // Moves the knob by `step` of the slider's travel, within the track, as a drag to that place would: the
     // knob, the volume and the sounds' volume.
     void stepVolume(double step);
+    // Keeps the knob's volume, and a player's bow and colour, in the settings.
+    void keepVolume();
+    void keepChoice(const KSPlayer& player);
     KSMenuFocus focus_{"volume"};
 
     std::shared_ptr<platform::View> titles_;

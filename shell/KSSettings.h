@@ -5,7 +5,9 @@
 // level and the relay's address. A headless run neither reads nor writes it, so every script starts from the
 // defaults; --reset-settings starts from them too and forgets the file.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "match/KSComputerLevel.h"
 
@@ -28,4 +30,28 @@ struct KSSettings {
     static void save();
     // Back to the defaults, in memory only (the tests' reset).
     static void resetForTests();
+
+    // Only the game itself keeps its settings in the file (its main turns this on): any other program that
+    // launches the game in its own process, a test or a benchmark, starts from what current() holds and writes
+    // nothing, whatever the user's configuration folder holds.
+    static void setKeptInFile(bool kept);
+
+    // The file: where it is, its text, and reading and writing it whole.
+    static constexpr size_t kFileLimit = 4096;  // the game writes about two hundred bytes
+    static std::string filePath();
+    static std::string format(const KSSettings& settings);
+    // The settings a text holds. Every value is checked; a key that is garbled keeps its default and adds a
+    // short phrase to `problems` ("volume 'loud' is not a number from 0 to 1"). A text that is no settings file at
+    // all (no [settings] section, a line that is no setting) gives the defaults and one phrase.
+    static KSSettings parse(const std::string& text, std::vector<std::string>& problems);
+    // The settings in the file at `path`: the defaults for a missing file, and for one that is refused or
+    // garbled (or the keys that are) with one log line naming the file and what was wrong. `clean` says whether
+    // the file was there and read without a problem.
+    static KSSettings readFrom(const std::string& path, bool* clean = nullptr);
+    // Writes the file whole or not at all; false with the reason.
+    static bool writeTo(const std::string& path, const KSSettings& settings, std::string& why);
+
+    // The names a value may take.
+    static bool isBowName(const std::string& name);
+    static bool isColorName(const std::string& name);
 };

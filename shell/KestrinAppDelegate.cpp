@@ -1,6 +1,7 @@
 #include "shell/KestrinAppDelegate.h"
 
 #include "shell/KSHomeScreen.h"
+#include "shell/KSSettings.h"
 #include "sound/KSSoundManager.h"
 
 KestrinAppDelegate& KestrinAppDelegate::shared() {
@@ -16,8 +17,12 @@ std::shared_ptr<platform::Window> KestrinAppDelegate::launch() {
 }
 
 void KestrinAppDelegate::applicationDidFinishLaunching() {
-    // Sounds first: the first match plays its ambience as soon as its scene is built.
+    // The kept settings before anything takes its values from them.
+    KSSettings::load();
+    // Sounds first: the first match plays its ambience as soon as its scene is built. Its volume is the knob's
+    // of the match's overlay, which takes its place from the settings as each match builds it.
     KSSoundManager::init();
+    KSSoundManager::setSoundOn(KSSettings::current().soundOn);
     // The game's screens take turns in one root view of the whole 480 x 320 screen, which the window holds
     // for the whole run: the home screen first, then a match in its place, and the home screen again after.
     auto homeScreen = KSHomeScreen::create(platform::Rect(0, 0, 480, 320));

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "shell/KSHomeScreen.h"
 #include "shell/KSMenus.h"
+#include "shell/KSSettings.h"
 #include "sound/KSSoundManager.h"
 
 namespace {
@@ -56,5 +57,7 @@ platform::KeyTargets kestrinKeyTargets() {
 
 void toggleGameSound() {
     KSSoundManager::toggleSound();
+    KSSettings::current().soundOn = KSSoundManager::isSoundOn();
+    KSSettings::save();
     platform::log(KSSoundManager::isSoundOn() ? "sound unmuted" : "sound muted");
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/App.h"
+#include "shell/KSSettings.h"
 #include "shell/KestrinAppDelegate.h"
 #include "shell/KeyTargets.h"
 #include "shell/ResourceList.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
         return parsed.exitStatus;
     }
 
+    // This is the game itself: it keeps its settings in the player's configuration folder.
+    KSSettings::setKeptInFile(true);
     platform::GameHooks hooks;
     hooks.launch = [] { return KestrinAppDelegate::shared().launch(); };
     hooks.stateJson = stateLineJson;

@@ -17,6 +17,7 @@
 #include "platform/internal/Mixer.h"
 #include "player/KSPlayer.h"
 #include "shell/KSMenuFocus.h"
+#include "shell/KSSettings.h"
 #include "shell/KestrinAppDelegate.h"
 #include "sound/KSSoundManager.h"
 
@@ -37,6 +38,8 @@ void reset(Pictures pictures) {
     KSPlayer::initNewGame();
     // The menus' highlight starts hidden, as it does in a new run, and no quit is pending.
     KSMenuFocus::setShown(false);
+    // The settings of a new run, kept nowhere: a test that wants the file says where.
+    KSSettings::resetForTests();
     platform::clearQuitRequest();
     // A fresh delegate lets go of the window and everything in it: the home screen's tree and any match.
     KestrinAppDelegate::shared() = KestrinAppDelegate();
