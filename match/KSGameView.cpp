@@ -59,6 +59,8 @@ std::shared_ptr<KSPlayer> keptFigure(Rect frame) {
     if (id < 2 && kept.bow[id] == "crossbow") {
         figure->setBowType("crossbow");
         figure->updateColor();
+        // The hands take the crossbow's grip at once, not only at the first aim.
+        figure->updateArms();
     }
     return figure;
 }

@@ -97,7 +97,7 @@ std::string KSSettings::format(const KSSettings& s) {
         text += player + ".color = " + (isColorName(s.color[id]) ? s.color[id] : defaults.color[id]) + "\n";
     }
     text += std::string("computer = ") + computerLevelName(s.computer) + "\n";
-    text += "relay = " + (isRelay(s.relay) ? s.relay : std::string()) + "\n";
+    text += "relay =" + (isRelay(s.relay) && !s.relay.empty() ? " " + s.relay : std::string()) + "\n";
     return text;
 }
 

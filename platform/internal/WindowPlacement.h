@@ -1,8 +1,8 @@
 #pragma once
 
 // The window as the player left it (size, position, full screen), kept in window.ini in the user's
-// configuration folder between runs: its text and its file. Nothing of the game itself is kept: every match
-// starts from its defaults. (WindowSettings turns it into the first window.)
+// configuration folder between runs: its text and its file. What the player chose in the game is kept beside
+// it, in settings.ini (KSSettings). (WindowSettings turns it into the first window.)
 
 #include <cstddef>
 #include <optional>
