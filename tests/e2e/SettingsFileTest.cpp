@@ -162,8 +162,8 @@ TEST_F(SettingsFile, AGameKilledWhileItWritesLeavesAFileThatLoads) {
         script += std::to_string(t) + " key M down\n" + std::to_string(t + 0.004) + " key M up\n";
     }
     std::mt19937 random(7);
-    int written = 0;
     for (int round = 0; round < 6; ++round) {
+        const std::string before = readFile(file);
         const std::string cmd = command("", script, false);
         const pid_t game = fork();
         ASSERT_GE(game, 0);
@@ -171,14 +171,19 @@ TEST_F(SettingsFile, AGameKilledWhileItWritesLeavesAFileThatLoads) {
             execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        // The shell's exec leaves the game itself under this id; the script runs for four seconds.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300 + random() % 700));
+        // The shell's exec leaves the game itself under this id. Once it has started writing (its first switch of
+        // the sound changes the file), it is killed at a random moment of the next three tenths of a second, well
+        // inside the four seconds its script switches for. The wait for the first write is only bounded.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool writing = false;
+        while (!(writing = readFile(file) != before) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 300000));
         ::kill(game, SIGKILL);
         int status = 0;
         ::waitpid(game, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before it was killed: " << readFile(dir / "stderr.txt");
-        if (!fs::exists(file)) continue;  // killed before its first change
-        ++written;
+        ASSERT_TRUE(writing) << "round " << round << ": the game never wrote";
         log.clear();
         bool clean = false;
         KSSettings::readFrom(file.string(), &clean);
@@ -189,7 +194,6 @@ TEST_F(SettingsFile, AGameKilledWhileItWritesLeavesAFileThatLoads) {
         EXPECT_EQ(next.status, 0);
         EXPECT_EQ(next.err.find("settings:"), std::string::npos) << next.err;
     }
-    EXPECT_GT(written, 0) << "no round lived to write";
 }
 
 }  // namespace
