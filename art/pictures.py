@@ -551,8 +551,8 @@ def archer(x, y, colour, mirror=False, scale=1.0):
     return f'<g transform="{t}"><ellipse cx="13" cy="111" rx="22" ry="3.5" fill="#1d2a12" opacity="0.25"/>{inner}</g>'
 
 
-def homescreen_svg():
-    rects = [(156, 113, "Two Players"), (156, 163, "Vs Computer"), (156, 212, "Practice"), (156, 261, "About")]
+def menu_scene(planks):
+    """The menu's wooden frame: two posts, the boards hung on them, an archer either side and the grass."""
     posts = f'''
 <g stroke="{INK}" stroke-width="2">
   <rect x="174" y="98" width="12" height="224" fill="url(#post)"/>
@@ -560,12 +560,70 @@ def homescreen_svg():
 </g>
 <path d="M170,100 L180,92 L190,100 Z M290,100 L300,92 L310,100 Z" fill="{WOOD_DARK}" stroke="{INK}" stroke-width="1.5" stroke-linejoin="round"/>
 '''
-    planks = "".join(plank(x, y, 168, 31, s) for x, y, s in rects)
     rng = random.Random(11)
     tufts = blades(rng, 480, 140, 300, 320, ["#5c9a3b", "#74b24c", "#4d8a31"], 6, 12)
     body = posts + planks + archer(60, 196, "red") + archer(420, 196, "blue", mirror=True) + tufts
     defs = plank_defs() + lingrad("post", [(0, "#8a5a2e"), (0.5, "#b07a42"), (1, "#7a4f26")], x2=1, y2=0)
     return svg(480, 320, body, defs=defs)
+
+
+def homescreen_svg():
+    rects = [(156, 113, "Two Players"), (156, 163, "Vs Computer"), (156, 212, "Practice"), (156, 261, "About")]
+    return menu_scene("".join(plank(x, y, 168, 31, s) for x, y, s in rects))
+
+
+# The computer's levels, top to bottom, with the line each board says of its level. The game lays its areas
+# over these boards (shell/KSLevelPicker.cpp): 168 x 40 at x 156, from y 106, 48 apart.
+LEVELS = [("Classic", "as it always was"), ("Easy", "for a first match"),
+          ("Hard", "aims and corrects"), ("Master", "rarely misses")]
+LEVEL_TOP, LEVEL_STEP, LEVEL_H = 106, 48, 40
+
+
+def level_plank(x, y, w, h, name, line):
+    """A menu board of the picker's: the level's name, and under it what the level is like."""
+    return f'''
+<rect x="{x + 1.5}" y="{y + 3}" width="{w - 3}" height="{h - 2}" rx="8" fill="#3a2410" opacity="0.35"/>
+<rect x="{x + 1}" y="{y + 1}" width="{w - 2}" height="{h - 2}" rx="8" fill="url(#plank)" stroke="{INK}" stroke-width="2"/>
+<path d="M{x + 12},{y + 6.5} L{x + w - 12},{y + 6.5}" stroke="#f3d29a" stroke-width="1.5" stroke-linecap="round" opacity="0.7"/>
+<path d="M{x + 20},{y + h - 6} Q{x + w / 2},{y + h - 3.5} {x + w - 30},{y + h - 7}" stroke="{WOOD_DARK}" stroke-width="0.9" fill="none" opacity="0.5"/>
+<circle cx="{x + 9}" cy="{y + h / 2}" r="2" fill="#6b4a2a" stroke="{INK}" stroke-width="0.8"/>
+<circle cx="{x + w - 9}" cy="{y + h / 2}" r="2" fill="#6b4a2a" stroke="{INK}" stroke-width="0.8"/>
+{text(x + w / 2, y + 19, name, 17, fill="#fff8e4", stroke="#5a3413", sw=3.2)}
+{text(x + w / 2, y + 33, line, 11.5, fill="#4a2a0e", stroke=None, weight="bold")}
+'''
+
+
+def levels_svg():
+    """The level picker's boards on the menu's frame, so that the menu turns into the picker in place."""
+    planks = "".join(level_plank(156, LEVEL_TOP + i * LEVEL_STEP, 168, LEVEL_H, name, line)
+                     for i, (name, line) in enumerate(LEVELS))
+    return menu_scene(planks)
+
+
+def levels_title_svg():
+    """The picker's heading where the menu has its title: what is being picked."""
+    return svg(240, 74, f'''
+{text(120, 40, "Vs Computer", 36, fill="url(#lt)", sw=5)}
+{text(120, 64, "How well should it shoot?", 14, fill="#fffbe8", stroke="#5a3413", sw=3.2)}
+''', defs=lingrad("lt", [(0, "#ffe27a"), (0.55, "#f6a83b"), (1, "#d9662a")]))
+
+
+def back_sign_svg():
+    """The picker's way back to the menu, 78 x 26, where the menu has its quit board and in the same wood."""
+    w, h = 78, 26
+    arrow = (f'<path d="M24,12.5 L11,12.5 M16.5,7 L10.5,12.5 L16.5,18" fill="none" stroke="{INK}" stroke-width="4.6" '
+             f'stroke-linecap="round" stroke-linejoin="round"/>'
+             f'<path d="M24,12.5 L11,12.5 M16.5,7 L10.5,12.5 L16.5,18" fill="none" stroke="#fff8e4" stroke-width="2.4" '
+             f'stroke-linecap="round" stroke-linejoin="round"/>')
+    body = f'''
+<rect x="1.5" y="3" width="{w - 3}" height="{h - 3.5}" rx="6" fill="#3a2410" opacity="0.35"/>
+<rect x="1" y="1" width="{w - 2}" height="{h - 3}" rx="6" fill="url(#plank)" stroke="{INK}" stroke-width="2"/>
+<path d="M8,6 L{w - 8},6" stroke="#f3d29a" stroke-width="1.3" stroke-linecap="round" opacity="0.7"/>
+<circle cx="{w - 7}" cy="{f((h - 1) / 2)}" r="1.7" fill="#6b4a2a" stroke="{INK}" stroke-width="0.7"/>
+{arrow}
+{text(48, 17.8, "Back", 15, fill="#fff8e4", stroke="#5a3413", sw=3)}
+'''
+    return svg(w, h, body, defs=plank_defs())
 
 
 def close_button(x, y, s):
@@ -675,6 +733,9 @@ def menu_pictures():
     out = [
         ("home_screen/quit.png", "png", None, quit_sign_svg()),
         ("home_screen/controls.png", "png", None, controls_button_svg()),
+        ("home_screen/levels.png", "png", None, levels_svg()),
+        ("home_screen/levels-title.png", "png", None, levels_title_svg()),
+        ("home_screen/back.png", "png", None, back_sign_svg()),
     ]
     for name, box in pieces.items():
         out.append((f"focus/{name}.png", "png", None, focus_piece_svg(*box)))

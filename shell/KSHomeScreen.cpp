@@ -5,7 +5,9 @@
 #include "match/KSGameView.h"
 #include "platform/App.h"
 #include "platform/Log.h"
+#include "shell/KSLevelPicker.h"
 #include "shell/KSMenus.h"
+#include "shell/KSSettings.h"
 #include "shell/KestrinAppDelegate.h"
 #include "sound/KSSoundManager.h"
 
@@ -29,6 +31,9 @@ const char* const kTwoPlayersFade = "humanvhuman-fade";
 const char* const kComputerFade = "humanvcomputer-fade";
 const char* const kPracticeFade = "practice-fade";
 const char* const kAboutFade = "about-fade";
+// The level picker fading out to the match, and the menu fading back in over the picker.
+const char* const kLevelFade = "level-fade";
+const char* const kPickerBackFade = "levels-back-fade";
 
 std::shared_ptr<ImageView> cloudAt(const std::string& path, float x, float y) {
     auto cloud = ImageView::create(path);
@@ -117,6 +122,13 @@ std::vector<KSFocusItem> KSHomeScreen::menuItems() const {
     return items;
 }
 
+std::shared_ptr<KSLevelPicker> KSHomeScreen::levelPicker() const { return pickerShown_ ? levelPicker_ : nullptr; }
+
+std::optional<platform::Point> KSHomeScreen::pickerBackPoint() const {
+    if (!pickerShown_ || !levelPicker_) return std::nullopt;
+    return levelPicker_->backPoint();
+}
+
 std::vector<KSFocusItem> KSHomeScreen::aboutItems() const {
     std::vector<KSFocusItem> items;
     for (const auto& [name, area] : {std::pair{"controls", controls_}, std::pair{"close", kAboutCloseArea}}) {
@@ -129,6 +141,12 @@ std::vector<KSFocusItem> KSHomeScreen::aboutItems() const {
 void KSHomeScreen::touchesEnded(const platform::TouchSet& touches) {
     if (touches.empty()) return;
     platform::Point location = touches.anyObject().locationInView(this);
+    // Once the menu has faded into the level picker, only the picker's boards answer.
+    if (pickerShown_) {
+        pickerTouched(touches.anyObject().locationInView(levelPicker_.get()));
+        KSMenus::refresh();
+        return;
+    }
     // The quit board and the controls button each answer only on their own screen, as it was when the touch
     // came.
     const bool aboutShown = isAboutShown();
@@ -160,6 +178,15 @@ void KSHomeScreen::touchesEnded(const platform::TouchSet& touches) {
     for (size_t i = 0; i < std::size(modes); ++i) {
         if (!platform::rectContainsPoint(modes[i].second, location)) continue;
         menuFocus_.focus(modeNames[i]);
+        // Vs Computer asks for the level on the way, unless the command line named it.
+        const bool computer = modes[i].first == kComputerFade;
+        const auto& named = platform::commandLine().computer;
+        if (computer && !named) {
+            openPicker();
+        } else {
+            dropPicker();
+            if (computer) pendingLevel_ = computerLevelNamed(*named).value_or(KSComputerLevel::Classic);
+        }
         startFade(modes[i].first);
     }
     if (platform::rectContainsPoint(about_, location)) {
@@ -191,9 +218,80 @@ void KSHomeScreen::setAnimationDelegateToSelf() {
 }
 
 void KSHomeScreen::animationFinished(const std::string& animationId, bool, void*) {
-    if (animationId == kTwoPlayersFade || animationId == kComputerFade || animationId == kPracticeFade) {
+    if (animationId == kTwoPlayersFade || animationId == kComputerFade || animationId == kPracticeFade ||
+        animationId == kLevelFade) {
         startMatch(animationId);
+    } else if (animationId == kPickerBackFade && !pickerShown_ && pendingFade_ != kComputerFade) {
+        // The menu is back over the picker; a Vs Computer tap meanwhile keeps the picker for its own fade.
+        dropPicker();
     }
+}
+
+void KSHomeScreen::openPicker() {
+    const KSComputerLevel last = KSSettings::current().computer;
+    if (!levelPicker_) {
+        levelPicker_ = KSLevelPicker::create(last);
+        // Above the loading picture and beneath the menu, which fades into it.
+        insertSubview(levelPicker_, 1);
+    }
+    levelPicker_->focus_.focus(computerLevelName(last));
+    levelPicker_->setAlpha(1);
+    placePickerClouds();
+}
+
+void KSHomeScreen::showPicker() {
+    pickerShown_ = true;
+    // Vs Computer answers while the about screen shows, too. The picker leads back to the menu, so the about
+    // screen, out of sight now, closes.
+    if (isAboutShown()) {
+        aboutscreen_->setAlpha(0);
+        aboutscreen_->setHidden(true);
+        homescreen_->setAlpha(1);
+        title_->setAlpha(1);
+    }
+    KSMenus::refresh();
+}
+
+void KSHomeScreen::pickerTouched(platform::Point location) {
+    if (KSLevelPicker::isBackAt(location)) {
+        levelPicker_->focus_.focus("back");
+        leavePicker();
+        return;
+    }
+    const auto level = KSLevelPicker::levelAt(location);
+    if (!level) return;
+    levelPicker_->focus_.focus(computerLevelName(*level));
+    KSSettings::current().computer = *level;
+    KSSettings::save();
+    // The picker fades out to the match as the menu does; a second pick meanwhile takes over the fade.
+    pendingLevel_ = *level;
+    pendingFade_ = kLevelFade;
+    View::beginAnimations(kLevelFade);
+    setAnimationDelegateToSelf();
+    levelPicker_->setAlpha(0);
+    View::commitAnimations();
+}
+
+void KSHomeScreen::leavePicker() {
+    pickerShown_ = false;
+    // Back in the middle of a pick's fade takes the pick back.
+    pendingFade_.clear();
+    levelPicker_->setAlpha(1);
+    View::beginAnimations(kPickerBackFade);
+    setAnimationDelegateToSelf();
+    rootView_->setAlpha(1);
+    View::commitAnimations();
+}
+
+void KSHomeScreen::dropPicker() {
+    pickerShown_ = false;
+    if (!levelPicker_) return;
+    levelPicker_->removeFromSuperview();
+    levelPicker_.reset();
+}
+
+void KSHomeScreen::placePickerClouds() {
+    if (levelPicker_) levelPicker_->placeClouds({cloud1_->frame(), cloud2_->frame(), cloud3_->frame()});
 }
 
 void KSHomeScreen::startMatch(const std::string& animationId) {
@@ -208,8 +306,12 @@ void KSHomeScreen::startMatch(const std::string& animationId) {
     // The menu leaves the tree in startMode; the fade's end, which called this, holds it until the call is over.
     if (animationId == kTwoPlayersFade) {
         startMode(KSMatchMode::Two);
-    } else if (animationId == kComputerFade) {
-        startMode(KSMatchMode::Computer);
+    } else if (animationId == kComputerFade && levelPicker_) {
+        showPicker();
+    } else if (animationId == kComputerFade || animationId == kLevelFade) {
+        // The level is the match's from before the computer's first move.
+        if (auto match = startMode(KSMatchMode::Computer)) match->setComputerLevel(pendingLevel_);
+        dropPicker();
     } else {
         startMode(KSMatchMode::Practice);
     }
@@ -246,6 +348,7 @@ void KSHomeScreen::takeBackControl() {
     KSSoundManager::stopAllSounds();
     // A mode fade that ends after this point must not pull a match over the menu again.
     pendingFade_.clear();
+    dropPicker();
     auto root = KestrinAppDelegate::shared().rootView();
     if (root) {
         if (!root->subviews().empty()) {
@@ -277,6 +380,7 @@ void KSHomeScreen::updateClouds() {
         Rect f = cloud->frame();
         cloud->setFrame(Rect(drifted(f.x(), f.width(), step), f.y(), f.width(), f.height()));
     }
+    placePickerClouds();
 }
 
 void KSHomeScreen::pauseClouds() {
@@ -295,4 +399,5 @@ void KSHomeScreen::resumeClouds() {
         for (unsigned long long i = 0; i < missed; ++i) x = drifted(x, f.width(), step);
         cloud->setFrame(Rect(x, f.y(), f.width(), f.height()));
     }
+    placePickerClouds();
 }

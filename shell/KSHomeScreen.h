@@ -5,19 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "match/KSComputerLevel.h"
 #include "platform/ImageView.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
 #include "shell/KSMenuFocus.h"
 
 class KSGameView;
+class KSLevelPicker;
 
 // The kinds of match the menu starts, named as the state line names them.
 enum class KSMatchMode { Two, Computer, Practice };
 
 // The menu shown at launch and after every match: background, menu artwork, title and three drifting clouds;
 // three menu areas start a mode after a fade, a fourth opens the about screen, and a quit board ends the game.
-// The about screen has a button that opens the controls page.
+// The about screen has a button that opens the controls page. Vs Computer fades into the level picker, unless
+// the command line named the level, and a level's board fades out to the match.
 class KSHomeScreen : public platform::View {
 public:
     static std::shared_ptr<KSHomeScreen> create(platform::Rect frame);
@@ -37,6 +40,10 @@ public:
     // Where Esc taps: the about screen's close button while it shows.
     std::optional<platform::Point> aboutClosePoint() const;
     bool isAboutShown() const { return aboutscreen_ && !aboutscreen_->isHidden(); }
+    // The level picker, once the menu has faded into it and until a match starts or Back leaves it.
+    std::shared_ptr<KSLevelPicker> levelPicker() const;
+    // Where Esc taps while the picker shows: its Back board.
+    std::optional<platform::Point> pickerBackPoint() const;
     // What the keys' focus rests on, in screen points: the menu's boards and the quit board, or the about
     // screen's two buttons.
     std::vector<KSFocusItem> menuItems() const;
@@ -65,6 +72,8 @@ public:
     // The mode fade whose end starts a match: the newest tap on a mode. An earlier fade that the newer one
     // replaced, or a fade that ends after the menu came back, starts nothing.
     std::string pendingFade_;
+    // The level the pending fade's match is played at.
+    KSComputerLevel pendingLevel_ = KSComputerLevel::Classic;
 
 private:
     std::shared_ptr<platform::Timer> cloudTimer_;
@@ -72,4 +81,15 @@ private:
     // Makes this screen the delegate of the open animation block: animationFinished hears its end.
     void setAnimationDelegateToSelf();
     void startMatch(const std::string& animationId);
+    void openPicker();
+    void showPicker();
+    void pickerTouched(platform::Point location);
+    void leavePicker();
+    void dropPicker();
+    void placePickerClouds();
+
+    // The picker in the home screen beneath the menu, from the Vs Computer board's tap on; it takes the touches
+    // once the menu has faded into it (pickerShown_).
+    std::shared_ptr<KSLevelPicker> levelPicker_;
+    bool pickerShown_ = false;
 };

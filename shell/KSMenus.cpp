@@ -7,6 +7,7 @@
 #include "shell/KSControlsPage.h"
 #include "shell/KSFocusHighlight.h"
 #include "shell/KSHomeScreen.h"
+#include "shell/KSLevelPicker.h"
 #include "shell/KSMenuFocus.h"
 #include "shell/KestrinAppDelegate.h"
 
@@ -90,6 +91,10 @@ std::optional<Menu> menuOnScreen() {
     }
     auto home = KSHomeScreen::sharedInstance();
     if (!home || home->superview() != root.get()) return std::nullopt;
+    if (auto picker = home->levelPicker()) {
+        picker->focus_.setItems(picker->focusItems());
+        return Menu{&picker->focus_, picker.get(), nullptr};
+    }
     KSMenuFocus& focus = home->isAboutShown() ? home->aboutFocus_ : home->menuFocus_;
     focus.setItems(home->isAboutShown() ? home->aboutItems() : home->menuItems());
     return Menu{&focus, home->rootView_.get(), nullptr};
@@ -148,8 +153,9 @@ bool KSMenus::focusBack() {
     auto home = KSHomeScreen::sharedInstance();
     auto root = KestrinAppDelegate::shared().rootView();
     // Only the home screen's menu answers Esc itself: it asks nothing and puts the focus on the quit board.
-    // Elsewhere Esc taps the button it stands for.
-    if (shownControls() || !home || !root || home->superview() != root.get() || home->isAboutShown()) {
+    // Elsewhere Esc taps the button it stands for (the level picker's Back among them).
+    if (shownControls() || !home || !root || home->superview() != root.get() || home->isAboutShown() ||
+        home->levelPicker()) {
         refresh();
         return false;
     }

@@ -33,9 +33,12 @@ platform::KeyTargets kestrinKeyTargets() {
                 return std::nullopt;
             return match->optionsButtonPoint();
         }
-        // On the home screen Esc closes the about screen; on the menu itself it puts the focus on the quit board
-        // (focusBack).
-        if (auto home = KSHomeScreen::sharedInstance(); home && home->superview()) return home->aboutClosePoint();
+        // On the home screen Esc leaves the level picker and closes the about screen; on the menu itself it puts
+        // the focus on the quit board (focusBack).
+        if (auto home = KSHomeScreen::sharedInstance(); home && home->superview()) {
+            if (auto back = home->pickerBackPoint()) return back;
+            return home->aboutClosePoint();
+        }
         return std::nullopt;
     };
     keys.confirmTap = []() -> std::optional<platform::Point> {

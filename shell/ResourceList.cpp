@@ -39,6 +39,10 @@ std::vector<ResourcePicture> resourcePictures() {
         {"home_screen/about.png", 480, 320, false},
         {"home_screen/quit.png", 78, 26, false},
         {"home_screen/controls.png", 100, 26, false},
+        // The level picker: its boards on the menu's frame, its heading, and its way back.
+        {"home_screen/levels.png", 480, 320, false},
+        {"home_screen/levels-title.png", 240, 74, false},
+        {"home_screen/back.png", 78, 26, false},
         // The focus highlight's corners and edges; the edges are stretched along their length.
         {"focus/corner_tl.png", 12, 12, false},
         {"focus/corner_tr.png", 12, 12, false},

@@ -60,9 +60,9 @@ protected:
         return r;
     }
 
-    Outcome runScript(const std::string& script) {
+    Outcome runScript(const std::string& script, const std::string& args = "") {
         std::ofstream(dir / "play.txt") << script;
-        return run("--headless --seed 7 --script play.txt");
+        return run("--headless --seed 7 --script play.txt" + (args.empty() ? "" : " " + args));
     }
 
     fs::path dir;
@@ -167,7 +167,8 @@ TEST_F(GameBinary, ComputerAnswersTheShot) {
                       kRedShot +
                       "30 state\n"
                       "30 screenshot computer.png\n"
-                      "30.5 quit\n");
+                      "30.5 quit\n",
+                      "--computer classic");
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.states.size(), 3u) << r.out;
     EXPECT_EQ(value(r.states[0], "mode"), "\"computer\"");
@@ -221,6 +222,30 @@ TEST_F(GameBinary, AboutScreenAndBackFromTheOptions) {
     EXPECT_EQ(value(r.states[2], "sfxvolume"), "null") << "the overlay went with its match";
     EXPECT_NE(r.err.find("hit!"), std::string::npos) << r.err;
     EXPECT_TRUE(isPngOfSize(dir / "home.png", 480, 320));
+}
+
+// Vs Computer asks for the level, headless too, where Classic is the one preselected since no settings are read;
+// --computer names the level and the board starts the match at it, as the board did before there were levels.
+TEST_F(GameBinary, VsComputerAsksForTheLevelUnlessTheCommandLineNamesIt) {
+    const std::string script = "1.0 tap 240 178\n1.3 state\n"
+                               "1.4 key Down down\n1.45 key Down up\n1.5 state\n"
+                               "1.6 key Down down\n1.65 key Down up\n1.7 key Return down\n1.75 key Return up\n"
+                               "2.1 state\n";
+    Outcome picked = runScript(script);
+    ASSERT_EQ(picked.status, 0) << picked.err;
+    ASSERT_EQ(picked.states.size(), 3u) << picked.out;
+    EXPECT_EQ(value(picked.states[0], "screen"), "\"home\"");
+    EXPECT_EQ(value(picked.states[0], "mode"), "null") << "the picker, not a match";
+    EXPECT_EQ(value(picked.states[1], "focus"), "\"classic\"") << "the first key shows the preselected board";
+    EXPECT_EQ(value(picked.states[2], "mode"), "\"computer\"");
+    EXPECT_EQ(value(picked.states[2], "computer"), "\"easy\"") << "Down then Enter picked the next board";
+
+    Outcome named = runScript(script, "--computer hard");
+    ASSERT_EQ(named.status, 0) << named.err;
+    ASSERT_EQ(named.states.size(), 3u) << named.out;
+    EXPECT_EQ(value(named.states[0], "mode"), "\"computer\"") << "right after the board's fade";
+    EXPECT_EQ(value(named.states[0], "computer"), "\"hard\"");
+    EXPECT_EQ(value(named.states[2], "computer"), "\"hard\"") << "the keys aim in the match, and pick nothing";
 }
 
 // The menus from the keys alone: the first press shows the focus, Tab moves it, Esc on the menu puts it on the

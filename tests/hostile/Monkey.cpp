@@ -34,11 +34,12 @@ std::string text(Point p) {
     return buf;
 }
 
-// Every control of every screen, where a finger would touch it: the menu's four buttons, the about screen's
-// close button, the match's options button, and the overlay's tick, slider, bow and crossbow boxes, five
-// swatches, home and close.
+// Every control of every screen, where a finger would touch it: the menu's four buttons, the level picker's
+// four boards and its Back, the about screen's close button, the match's options button, and the overlay's
+// tick, slider, bow and crossbow boxes, five swatches, home and close.
 const Point kControls[] = {
     {240, 128}, {240, 178}, {240, 227}, {240, 276},                          // menu
+    {240, 126}, {240, 174}, {240, 222}, {240, 270}, {47, 21},                // levels: four boards, back
     {450, 20},                                                                 // about: close
     {455, 20},                                                                 // match: options
     {53, 70},   {423, 70},  {250, 70},  {100, 70},                             // overlay: tick, knob, track

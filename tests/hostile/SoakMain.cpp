@@ -41,6 +41,8 @@ constexpr bool kMemoryIsMeasured = true;
 #endif
 
 constexpr Point kModes[] = {{240, 128}, {240, 178}, {240, 227}};  // two players, computer, practice
+// The level picker's boards that Vs Computer fades into, Classic to Master: the computer's matches take them in turn.
+constexpr Point kLevels[] = {{240, 126}, {240, 174}, {240, 222}, {240, 270}};
 constexpr Point kOptionsButton{455, 20};
 constexpr Point kHomeArea{40, 285};
 
@@ -80,6 +82,10 @@ public:
         const int mode = n % 3;
         tap(kModes[mode]);
         advance(0.6);
+        if (mode == 1) {
+            tap(kLevels[(n / 3) % 4]);
+            advance(0.6);
+        }
         auto game = current();
         if (!game) return false;
         // Every seventh match is left through the home button in the settling delay after the first shot.

@@ -98,10 +98,14 @@ TEST_F(LifetimeTest, HomeButtonDuringTheSettlingDelayThenAnotherModeAtOnce) {
     EXPECT_EQ(root->subviews()[0], home);
     EXPECT_TRUE(old.expired());
 
-    // The computer mode again, from the menu, before the old shot's settling delay would have ended.
+    // The computer mode again, from the menu and the level picker, before the old shot's settling delay would
+    // have ended.
     down({160, 170});
     up({160, 170});
-    passTime(0.3);
+    passTime(0.22);
+    down({240, 126});
+    up({240, 126});
+    passTime(0.22);
     ASSERT_EQ(root->subviews().size(), 1u);
     auto next = std::dynamic_pointer_cast<KSGameView>(root->subviews()[0]);
     ASSERT_TRUE(next);

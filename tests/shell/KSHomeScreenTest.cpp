@@ -20,6 +20,7 @@ protected:
             return KSPlayer::players().size() == 1 ? "practice" : "two";
         }
         if (!homeShows()) return "nothing";
+        if (home()->levelPicker()) return "levels";
         return home()->aboutscreen_->isHidden() ? "home" : "about";
     }
 
@@ -72,7 +73,7 @@ TEST_F(HomeScreen, MenuAreasAndTheirEdges) {
         Point tap;
         const char* shows;
     } cases[] = {
-        {{160, 120}, "two"},      {{160, 170}, "computer"}, {{160, 220}, "practice"}, {{160, 270}, "about"},
+        {{160, 120}, "two"},      {{160, 170}, "levels"}, {{160, 220}, "practice"}, {{160, 270}, "about"},
         {{160, 150}, "home"},     {{156, 113}, "two"},      {{323.9f, 143.9f}, "two"}, {{324, 113}, "home"},
         {{156, 144}, "home"},     {{155.9f, 120}, "home"},  {{156, 292}, "home"},     {{440, 10}, "home"},
     };
@@ -101,6 +102,14 @@ TEST_F(HomeScreen, EachFadeCompletesItsModeAndLeavesTheMenuFadedOut) {
     for (const auto& c : cases) {
         SetUp();
         tap(c.button);
+        if (c.againstComp) {
+            // Vs Computer's fade ends on the level picker, whose boards fade out to the match as the menu does.
+            advance(0.3);
+            ASSERT_TRUE(home()->levelPicker());
+            EXPECT_EQ(home()->rootView_->alpha(), 0.0f);
+            EXPECT_FALSE(match());
+            tap(kClassicBoard);
+        }
         // The match only starts once the fade has run out; meanwhile the menu is still what shows.
         advance(0.1);
         EXPECT_TRUE(homeShows());
@@ -215,12 +224,24 @@ TEST_F(HomeScreen, AboutScreenOpensAndCloses) {
 TEST_F(HomeScreen, ModeAreasAnswerWhileTheAboutScreenShows) {
     tap(kAboutButton);
     advance(0.5);
-    auto m = startMode(kComputerButton);
+    auto m = startMode(kPracticeButton);
     ASSERT_TRUE(m);
-    EXPECT_TRUE(m->isAgainstComp());
+    EXPECT_FALSE(m->isAgainstComp());
+    m.reset();
     home()->takeBackControl();
     // The about screen is as the match found it.
     EXPECT_FALSE(home()->aboutscreen_->isHidden());
+
+    // Vs Computer goes by the level picker, which leads back to the menu: the about screen closes beneath it.
+    tap(kComputerButton);
+    advance(0.5);
+    ASSERT_TRUE(home()->levelPicker());
+    EXPECT_TRUE(home()->aboutscreen_->isHidden());
+    EXPECT_EQ(home()->homescreen_->alpha(), 1.0f);
+    EXPECT_EQ(home()->title_->alpha(), 1.0f);
+    m = startComputer(kClassicBoard);
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->isAgainstComp());
 }
 
 TEST_F(HomeScreen, SecondTapDuringAFadeStartsOneMatchOfTheNewestChoice) {
@@ -228,7 +249,7 @@ TEST_F(HomeScreen, SecondTapDuringAFadeStartsOneMatchOfTheNewestChoice) {
         Point first, second;
         const char* shows;
     } cases[] = {
-        {kTwoPlayersButton, kComputerButton, "computer"},
+        {kTwoPlayersButton, kComputerButton, "levels"},
         {kComputerButton, kPracticeButton, "practice"},
         {kTwoPlayersButton, kTwoPlayersButton, "two"},
     };
@@ -296,7 +317,8 @@ TEST_F(HomeScreen, LeavingDuringTheSettlingDelayLeavesTheNextMatchAlone) {
 TEST_F(HomeScreen, TouchStormNeverLeavesTwoScreens) {
     const Point hotspots[] = {kTwoPlayersButton, kComputerButton, kPracticeButton, kAboutButton, {450, 20},
                               {455, 20},          {40, 285},       {370, 300},      {420, 70},    {300, 200},
-                              {200, 250},         {60, 70},        {195, 135},      {320, 135},   {390, 245}};
+                              {200, 250},         {60, 70},        {195, 135},      {320, 135},   {390, 245},
+                              kClassicBoard,      kEasyBoard,      kHardBoard,      kMasterBoard, kLevelsBackBoard};
     std::set<std::string> seen;
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SetUp();
@@ -326,7 +348,7 @@ TEST_F(HomeScreen, TouchStormNeverLeavesTwoScreens) {
         TearDown();
     }
     // The storm is only worth something if it went everywhere.
-    for (const char* place : {"home", "about", "two", "computer", "practice", "options"}) {
+    for (const char* place : {"home", "about", "levels", "two", "computer", "practice", "options"}) {
         EXPECT_TRUE(seen.count(place)) << "the storm never reached " << place;
     }
 }

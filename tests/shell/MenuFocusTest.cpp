@@ -97,6 +97,11 @@ TEST_F(MenuFocus, EnterTapsTheFocusedBoardAsAFingerWouldAndTheMenuComesBackFocus
     ASSERT_TRUE(platform::rectContainsPoint(home()->humanVcomputer_, *keys.focusTap()));
     enter();
     EXPECT_EQ(home()->pendingFade_, "humanvcomputer-fade") << "the fade a finger's tap starts";
+    advance(0.5);
+    // The level picker, focused on the last choice and shown at once, whose Enter picks as a tap would.
+    ASSERT_TRUE(home()->levelPicker());
+    EXPECT_EQ(focused(), "classic");
+    enter();
     advance(0.1);
     EXPECT_TRUE(homeShows()) << "the match waits for the fade, as it does after a finger's tap";
     advance(0.4);

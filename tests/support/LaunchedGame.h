@@ -36,6 +36,12 @@ constexpr platform::Point kTwoPlayersButton{240, 128};
 constexpr platform::Point kComputerButton{240, 178};
 constexpr platform::Point kPracticeButton{240, 227};
 constexpr platform::Point kAboutButton{240, 276};
+// The level picker's boards, which Vs Computer fades into, and its way back.
+constexpr platform::Point kClassicBoard{240, 126};
+constexpr platform::Point kEasyBoard{240, 174};
+constexpr platform::Point kHardBoard{240, 222};
+constexpr platform::Point kMasterBoard{240, 270};
+constexpr platform::Point kLevelsBackBoard{47, 21};
 
 class LaunchedGame : public WorldTest {
 protected:
@@ -86,9 +92,17 @@ protected:
         window->sendTouchEnded(to);
     }
 
-    // Taps a mode button and lets the fade run out.
+    // Taps a mode button and lets the fade run out; Vs Computer's level picker is answered with Classic.
     std::shared_ptr<KSGameView> startMode(platform::Point button) {
         tap(button);
+        advance(0.5);
+        if (home()->levelPicker()) return startComputer(kClassicBoard);
+        return match();
+    }
+
+    // Picks a level on the picker that shows and lets its fade run out.
+    std::shared_ptr<KSGameView> startComputer(platform::Point levelBoard) {
+        tap(levelBoard);
         advance(0.5);
         return match();
     }
