@@ -642,7 +642,7 @@ def about_svg():
         ("as if drawing the string. Let go to loose.", 15),
         ("A hit on the head costs 50, anywhere else 20.", 15),
         ("Two Players share one screen; Vs Computer", 15),
-        ("faces a steady archer; Practice has a target.", 15),
+        ("asks how well it shoots; Practice has a target.", 15),
         ("The cog at the top right sets the sound,", 15),
         ("the bow or crossbow, and your colour.", 15),
     ]
