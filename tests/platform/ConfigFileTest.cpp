@@ -174,15 +174,34 @@ TEST(ConfigFile, AFolderThatCannotBeWrittenIsAReasonNotAFile) {
     fs::create_directories(folder);
     std::ofstream(folder / "settings.ini") << "old\n";
     ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
-    // Root writes into a folder whatever its mode says; the test needs a user it applies to.
-    if (::access(folder.c_str(), W_OK) == 0) {
-        ::chmod(folder.c_str(), 0700);
-        GTEST_SKIP() << "running as root, who can write into a read-only folder anyway";
+    const std::string file = (folder / "settings.ini").string();
+    if (::geteuid() != 0) {
+        std::string why;
+        EXPECT_FALSE(writeConfigFile(file, "new\n", why));
+        EXPECT_EQ(why, "no permission");
+        EXPECT_FALSE(removeConfigFile(file, why));
+    } else {
+        // Root writes into a folder whatever its mode says: the writes are tried by a child that has become
+        // nobody, to whom the folder belongs and whom its mode binds, as it binds every player.
+        constexpr uid_t kNobody = 65534;
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(scratch.path().c_str(), 0711), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+            std::string why;
+            const bool written = writeConfigFile(file, "new\n", why);
+            const bool refused = !written && why == "no permission";
+            ::_exit(refused && !removeConfigFile(file, why) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 3) << "the child could not become nobody";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the write or the removal was not refused with the reason";
+        ::chmod(scratch.path().c_str(), 0700);
     }
-    std::string why;
-    EXPECT_FALSE(writeConfigFile((folder / "settings.ini").string(), "new\n", why));
-    EXPECT_EQ(why, "no permission");
-    EXPECT_FALSE(removeConfigFile((folder / "settings.ini").string(), why));
     ::chmod(folder.c_str(), 0700);
     EXPECT_EQ(contents(folder / "settings.ini"), "old\n");
 }
