@@ -17,8 +17,6 @@ using platform::View;
 
 namespace {
 
-// The ground line of the world: an arrow whose point reaches it stays there.
-constexpr double kGroundY = 260;
 // Gravity per step, and the flight time one step covers.
 constexpr double kGravity = 2.8248500000000005;
 constexpr double kStep = 0.05;
@@ -77,8 +75,7 @@ void KSArrow::setPower(float power, float angle) {
     if (!std::isfinite(power) || !std::isfinite(angle)) power = angle = 0;
     power_ = power;
     angle_ = angle;
-    velocity_.x = static_cast<float>(std::cos(static_cast<double>(angle)) * power);
-    velocity_.y = static_cast<float>(power * std::sin(static_cast<double>(angle)));
+    velocity_ = launchVelocity(power, angle);
     position_ = {0, 0};
     setTransform(AffineTransform::identity().rotated(heading(velocity_)));
 }
@@ -186,13 +183,29 @@ void KSArrow::reportRestIfLast() {
     });
 }
 
+Point KSArrow::launchVelocity(float power, float angle) {
+    if (!std::isfinite(power) || !std::isfinite(angle)) return {0, 0};
+    return {static_cast<float>(std::cos(static_cast<double>(angle)) * power),
+            static_cast<float>(power * std::sin(static_cast<double>(angle)))};
+}
+
+bool KSArrow::onTheGround(Point origin, Point position) {
+    return static_cast<double>(position.y) >= kGroundY - static_cast<double>(origin.y);
+}
+
+void KSArrow::step(Point& position, Point& velocity) {
+    velocity.y = static_cast<float>(static_cast<double>(velocity.y) + kGravity);
+    position.x = static_cast<float>(static_cast<double>(position.x) + static_cast<double>(velocity.x) * kStep);
+    position.y = static_cast<float>(static_cast<double>(position.y) + static_cast<double>(velocity.y) * kStep);
+}
+
 void KSArrow::updatePosition(Timer&) {
     if (!flying_) return;
     ++counter_;
 
     // The tests look at the position the previous step reached, so the arrow is drawn at its first point on
     // or past the ground (or inside a target) and stays there; the ground wins when both hold.
-    if (static_cast<double>(position_.y) >= kGroundY - static_cast<double>(initialPosition_.y)) {
+    if (onTheGround(initialPosition_, position_)) {
         leaveFlight();
         platform::log("hit grass");
         KSSoundManager::playSoundWithId("Whoosh_Arrow_Feather.8");
@@ -224,9 +237,7 @@ void KSArrow::updatePosition(Timer&) {
         }
     }
 
-    velocity_.y = static_cast<float>(static_cast<double>(velocity_.y) + kGravity);
-    position_.x = static_cast<float>(static_cast<double>(position_.x) + static_cast<double>(velocity_.x) * kStep);
-    position_.y = static_cast<float>(static_cast<double>(position_.y) + static_cast<double>(velocity_.y) * kStep);
+    step(position_, velocity_);
 
     // The move shows at once; only the turn along the path glides.
     AffineTransform moved = transform();

@@ -46,6 +46,15 @@ public:
     int flyId() const { return flyId_; }
     int counter() const { return counter_; }
 
+    // The ground line of the world: an arrow whose point reaches it stays there.
+    static constexpr double kGroundY = 260;
+    // The flight's own rules, shared with whoever works out a shot in advance (the computer's aim): whether an
+    // arrow loosed from `origin` has reached the ground after moving by `position`, and one step of flight.
+    static bool onTheGround(platform::Point origin, platform::Point position);
+    static void step(platform::Point& position, platform::Point& velocity);
+    // The velocity an aim looses an arrow with (none for an aim that is not finite: it drops where it is loosed).
+    static platform::Point launchVelocity(float power, float angle);
+
     // Heading of a velocity: atan(vy / vx), plus π when vx < 0; 0 for a zero velocity.
     static float heading(platform::Point velocity);
 

@@ -5,15 +5,14 @@
 #include <numbers>
 #include <utility>
 
+#include "flight/KSArrow.h"
+#include "player/KSPlayer.h"
+
 using platform::Point;
 using platform::Rect;
 
 namespace {
 
-// The arrow's own flight (flight/KSArrow.cpp): the ground line, gravity per step and the flight time of a step.
-constexpr double kGroundY = 260;
-constexpr double kGravity = 2.8248500000000005;
-constexpr double kStep = 0.05;
 // Far more steps than the longest flight takes (about 600); a shot that somehow flew on is given up.
 constexpr int kMostSteps = 20000;
 
@@ -37,42 +36,35 @@ KSComputerAim::KSComputerAim(LaunchPoint launch, std::vector<Rect> targets, size
 }
 
 KSComputerAim::Fall KSComputerAim::fly(Point origin, float power, float angle, const std::vector<Rect>& targets) {
-    if (!std::isfinite(power) || !std::isfinite(angle)) power = angle = 0;
-    Point velocity{static_cast<float>(std::cos(static_cast<double>(angle)) * power),
-                   static_cast<float>(power * std::sin(static_cast<double>(angle)))};
+    Point velocity = KSArrow::launchVelocity(power, angle);
     Point position{0, 0};
     for (int step = 0; step < kMostSteps; ++step) {
         const Point point{origin.x + position.x, origin.y + position.y};
         // As the arrow does: the ground first, then the targets in list order, at the point the last step reached.
-        if (static_cast<double>(position.y) >= kGroundY - static_cast<double>(origin.y)) return {point, {}};
+        if (KSArrow::onTheGround(origin, position)) return {point, {}};
         if (!std::isfinite(point.x) || !std::isfinite(point.y)) return {point, {}};
         for (size_t i = 0; i < targets.size(); ++i)
             if (platform::rectContainsPoint(targets[i], point)) return {point, i};
-        velocity.y = static_cast<float>(static_cast<double>(velocity.y) + kGravity);
-        position.x = static_cast<float>(static_cast<double>(position.x) + static_cast<double>(velocity.x) * kStep);
-        position.y = static_cast<float>(static_cast<double>(position.y) + static_cast<double>(velocity.y) * kStep);
+        KSArrow::step(position, velocity);
     }
     return {{origin.x + position.x, origin.y + position.y}, {}};
 }
 
-KSComputerAim::Fall KSComputerAim::fall(Shot shot) const {
-    // The figure keeps one and a half times the power it is handed (a crossbow always 412.5), and its arms keep
-    // the angle within one turn.
-    const float power = crossbow_ ? 412.5f : shot.power * 1.5f;
+KSComputerAim::Fall KSComputerAim::fallAmong(Shot shot, const std::vector<Rect>& targets) const {
+    // The figure keeps the power as KSPlayer does, and its arms keep the angle within one turn.
+    const float power = KSPlayer::storedPower(shot.power, crossbow_);
     const float angle = static_cast<float>(std::fmod(static_cast<double>(shot.angle), 2 * std::numbers::pi));
-    return fly(launch_(power, angle), power, angle, targets_);
+    return fly(launch_(power, angle), power, angle, targets);
 }
+
+KSComputerAim::Fall KSComputerAim::fall(Shot shot) const { return fallAmong(shot, targets_); }
 
 float KSComputerAim::along(float x) const {
     if (person_ >= targets_.size()) return 0;
     return (x - middleX(targets_[person_])) * direction_;
 }
 
-float KSComputerAim::reach(Shot shot) const {
-    const float power = crossbow_ ? 412.5f : shot.power * 1.5f;
-    const float angle = static_cast<float>(std::fmod(static_cast<double>(shot.angle), 2 * std::numbers::pi));
-    return along(fly(launch_(power, angle), power, angle, {}).rest.x);
-}
+float KSComputerAim::reach(Shot shot) const { return along(fallAmong(shot, {}).rest.x); }
 
 float KSComputerAim::angleFor(float elevation) const {
     constexpr double pi = std::numbers::pi;
@@ -197,7 +189,7 @@ KSComputerAim::Shot KSComputerAim::choose(KSComputerLevel level, Memory& memory,
 }
 
 void KSComputerAim::noteFall(Memory& memory, Point rest) const {
-    if (person_ < targets_.size() && rest.y < kGroundY && platform::rectContainsPoint(targets_[person_], rest)) {
+    if (person_ < targets_.size() && rest.y < KSArrow::kGroundY && platform::rectContainsPoint(targets_[person_], rest)) {
         memory.fell = 0;
         return;
     }

@@ -81,6 +81,8 @@ public:
     float distance() const;
 
 private:
+    // Where `shot` comes down among `targets` (none: only the ground stops it).
+    Fall fallAmong(Shot shot, const std::vector<platform::Rect>& targets) const;
     // Along the shot, from the figure's middle.
     float along(float x) const;
     // The elevation the level shoots at, raised where the figure is out of the bow's reach at that elevation.

@@ -169,11 +169,14 @@ void KSPlayer::scheduleAim(platform::UserInfo aim) {
 
 void KSPlayer::setPowerAndAngle(platform::Timer& timer) { setPowerAndAngle(timer.userInfo()); }
 
+float KSPlayer::storedPower(float drag, bool crossbow) {
+    // A crossbow is always spanned to the full: the drag only aims it.
+    return crossbow ? 412.5f : drag * 1.5f;
+}
+
 void KSPlayer::setPowerAndAngle(const platform::UserInfo& aim) {
     if (aim.size() < 2) return;
-    float p = aim[0].floatValue() * 1.5f;
-    // A crossbow is always spanned to the full: the drag only aims it.
-    if (bowType_ == "crossbow") p = 412.5f;
+    float p = storedPower(aim[0].floatValue(), bowType_ == "crossbow");
     float a = aim[1].floatValue();
     // A figure never takes an aim that is not finite: its arrow would fly for ever.
     if (!std::isfinite(p) || !std::isfinite(a)) return;

@@ -56,6 +56,8 @@ public:
     void scheduleAim(platform::UserInfo aim);
     void setPowerAndAngle(platform::Timer& timer);  // takes the timer's user info as the aim
     void setPowerAndAngle(const platform::UserInfo& aim);
+    // The power a figure keeps for a drag's: half again as much, or with a crossbow always 412.5.
+    static float storedPower(float drag, bool crossbow);
     // The aim taken at once, in place of every hand-over still on its way: the release of a drag hands the
     // figure the drag's final aim, so that the arrow leaves with what the readouts showed, and a drag taken
     // away lowers the bow for good.
