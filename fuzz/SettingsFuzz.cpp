@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/Require.h"
+#include "fuzz/ScratchFolder.h"
 #include "platform/Log.h"
 #include "shell/KSSettings.h"
 
@@ -31,23 +32,10 @@ bool usable(const KSSettings& s) {
     return true;
 }
 
-void removeFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(gFolder, ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // In memory where the system has a folder for it, so that the disk's flushes of each saved file do not set
-    // the pace.
-    std::error_code ec;
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
-    std::string pattern = base + "/kestrin-fuzz-settings-XXXXXX";
-    REQUIRE(mkdtemp(pattern.data()) != nullptr);
-    gFolder = pattern;
-    std::atexit(removeFolder);
+    gFolder = makeFuzzScratchFolder("settings");
     platform::setLogSink([](const std::string& line) {
         ++gLogLines;
         gLastLine = line;

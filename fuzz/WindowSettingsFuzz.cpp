@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fuzz/Require.h"
+#include "fuzz/ScratchFolder.h"
 #include "platform/Log.h"
 #include "platform/internal/WindowPlacement.h"
 
@@ -31,23 +32,10 @@ bool onADisplay(const WindowPlacement& p) {
            *p.y < kFarthestWindowCorner;
 }
 
-void removeFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(gFolder, ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // In memory where the system has a folder for it, so that the disk's flushes of each saved file do not set
-    // the pace.
-    std::error_code ec;
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
-    std::string pattern = base + "/kestrin-fuzz-windowsettings-XXXXXX";
-    REQUIRE(mkdtemp(pattern.data()) != nullptr);
-    gFolder = pattern;
-    std::atexit(removeFolder);
+    gFolder = makeFuzzScratchFolder("windowsettings");
     setLogSink([](const std::string&) { ++gLogLines; });
     return 0;
 }
