@@ -68,6 +68,22 @@ protected:
         hooks_.keys.backTap = [this] { return back_; };
         hooks_.keys.confirmTap = [this] { return confirm_; };
     }
+    // The recording `name` of the run just made, played headless, gives the very touches that run's window got,
+    // at the same times.
+    void expectTheRecordingReplays(const std::string& name) {
+        const std::vector<TouchLog::Entry> live = touches_->entries;
+        Options replay;
+        replay.headless = true;
+        replay.script = path(name);
+        replay.dataDir = dir_.string();
+        ASSERT_EQ(run(replay), 0) << stderr_;
+        ASSERT_EQ(touches_->entries.size(), live.size());
+        for (size_t i = 0; i < live.size(); ++i) {
+            EXPECT_EQ(touches_->entries[i].kind, live[i].kind) << i;
+            EXPECT_EQ(touches_->entries[i].at, live[i].at) << i;
+            EXPECT_DOUBLE_EQ(touches_->entries[i].time, live[i].time) << i;
+        }
+    }
     int aimAsked_ = 0;
     std::optional<Point> back_ = Point(470, 10);
     std::optional<Point> confirm_ = Point(240, 160);
@@ -127,18 +143,7 @@ TEST_F(DesktopWindow, KeysDriveTheTouchPathAndARecordingOfThemReplaysTheSameTouc
     ASSERT_TRUE(script) << error;
     ASSERT_FALSE(script->events.empty());
     EXPECT_EQ(script->events.back().kind, ScriptEvent::Kind::Quit);
-    const std::vector<TouchLog::Entry> live = touches_->entries;
-    Options replay;
-    replay.headless = true;
-    replay.script = path("keys.txt");
-    replay.dataDir = dir_.string();
-    ASSERT_EQ(run(replay), 0) << stderr_;
-    ASSERT_EQ(touches_->entries.size(), live.size());
-    for (size_t i = 0; i < live.size(); ++i) {
-        EXPECT_EQ(touches_->entries[i].kind, live[i].kind) << i;
-        EXPECT_EQ(touches_->entries[i].at, live[i].at) << i;
-        EXPECT_DOUBLE_EQ(touches_->entries[i].time, live[i].time) << i;
-    }
+    expectTheRecordingReplays("keys.txt");
 }
 
 // Esc and Space as a player expects them: Esc with a drawn string only lets it go; Space with none drawn answers
@@ -609,20 +614,9 @@ TEST_F(DesktopWindow, AControllerPlaysThroughTheTouchPathAndItsRecordingReplays)
     EXPECT_NE(recording.find(" pad 0 button a down\n"), std::string::npos) << recording;
     EXPECT_NE(recording.find(" pad 0 remove\n"), std::string::npos) << recording;
     EXPECT_EQ(recording.find(" down "), std::string::npos) << "the pad's touches are not recorded as touches";
-    const std::vector<TouchLog::Entry> live = touches_->entries;
     pads.reset();
     hooks_.launch = launch;
-    Options replay;
-    replay.headless = true;
-    replay.script = path("pad.txt");
-    replay.dataDir = dir_.string();
-    ASSERT_EQ(run(replay), 0) << stderr_;
-    ASSERT_EQ(touches_->entries.size(), live.size());
-    for (size_t i = 0; i < live.size(); ++i) {
-        EXPECT_EQ(touches_->entries[i].kind, live[i].kind) << i;
-        EXPECT_EQ(touches_->entries[i].at, live[i].at) << i;
-        EXPECT_DOUBLE_EQ(touches_->entries[i].time, live[i].time) << i;
-    }
+    expectTheRecordingReplays("pad.txt");
 }
 
 }  // namespace
