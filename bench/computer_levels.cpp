@@ -45,34 +45,10 @@ struct Tally {
 };
 
 // A match against the computer at one level, started as the home screen starts one, in a fresh world.
-struct ComputerMatch {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::View> root;
-    std::shared_ptr<KSHomeScreen> home;
-    std::shared_ptr<KSGameView> game;
-
-    ComputerMatch(unsigned long long seed, KSComputerLevel level) {
-        const platform::Rect screen(0, 0, 480, 320);
-        bench::resetWorld();
-        platform::seedRandom(seed);
-        window = platform::Window::create();
-        root = platform::View::create(screen);
-        window->addSubview(root);
-        KestrinAppDelegate::shared().setRootView(root);
-        home = KSHomeScreen::create(screen);
-        game = KSHomeScreen::startMode(KSMatchMode::Computer);
+struct ComputerMatch : bench::LaunchedMatch {
+    ComputerMatch(unsigned long long seed, KSComputerLevel level) : LaunchedMatch(seed, KSMatchMode::Computer) {
         game->setComputerLevel(level);
-        advance(0.2);
     }
-    ~ComputerMatch() {
-        game.reset();
-        home.reset();
-        root.reset();
-        window.reset();
-        bench::resetWorld();
-    }
-    ComputerMatch(const ComputerMatch&) = delete;
-    ComputerMatch& operator=(const ComputerMatch&) = delete;
 
     static void advance(double seconds) {
         RunLoop& loop = RunLoop::main();

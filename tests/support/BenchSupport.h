@@ -57,15 +57,15 @@ inline void resetWorld() {
     platform::setLogSink([](const std::string&) {});
 }
 
-// A two-player match started as the home screen starts one, inside the application's root view in a fresh world,
+// A match of `mode` started as the home screen starts one, inside the application's root view in a fresh world,
 // 0.2 s in (the blue figure has turned towards the red one by then).
-struct TwoPlayerMatch {
+struct LaunchedMatch {
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::View> root;
     std::shared_ptr<KSHomeScreen> home;
     std::shared_ptr<KSGameView> game;
 
-    explicit TwoPlayerMatch(unsigned long long seed) {
+    LaunchedMatch(unsigned long long seed, KSMatchMode mode) {
         const platform::Rect screen(0, 0, 480, 320);
         resetWorld();
         platform::seedRandom(seed);
@@ -74,18 +74,22 @@ struct TwoPlayerMatch {
         window->addSubview(root);
         KestrinAppDelegate::shared().setRootView(root);
         home = KSHomeScreen::create(screen);
-        game = KSHomeScreen::startMode(KSMatchMode::Two);
+        game = KSHomeScreen::startMode(mode);
         platform::RunLoop::main().runUntil(0.2);
     }
-    ~TwoPlayerMatch() {
+    ~LaunchedMatch() {
         game.reset();
         home.reset();
         root.reset();
         window.reset();
         resetWorld();
     }
-    TwoPlayerMatch(const TwoPlayerMatch&) = delete;
-    TwoPlayerMatch& operator=(const TwoPlayerMatch&) = delete;
+    LaunchedMatch(const LaunchedMatch&) = delete;
+    LaunchedMatch& operator=(const LaunchedMatch&) = delete;
+};
+
+struct TwoPlayerMatch : LaunchedMatch {
+    explicit TwoPlayerMatch(unsigned long long seed) : LaunchedMatch(seed, KSMatchMode::Two) {}
 };
 
 }  // namespace bench
