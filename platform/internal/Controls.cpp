@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/Window.h"
 #include "platform/internal/ScriptRecorder.h"
 
 namespace platform {
@@ -69,6 +70,21 @@ std::string padLine(const PadEvent& e) {
 }
 
 }  // namespace
+
+Controls::Sink Controls::windowSink(Window& window) {
+    Sink sink;
+    sink.touch = [&window](const TouchAction& touch) {
+        switch (touch.kind) {
+            case TouchAction::Kind::Began: window.sendTouchBegan(touch.point); break;
+            case TouchAction::Kind::Moved: window.sendTouchMoved(touch.point); break;
+            case TouchAction::Kind::Ended: window.sendTouchEnded(touch.point); break;
+        }
+    };
+    sink.cancelTouch = [&window] { window.sendTouchCancelled(); };
+    // Asked only while the controls hold no touch of their own: any touch the window tracks is then another's.
+    sink.pointerHolds = [&window] { return window.isTracking(); };
+    return sink;
+}
 
 Controls::Controls(const GameHooks& hooks, Sink sink, ScriptRecorder* recorder)
     : hooks_(hooks), sink_(std::move(sink)), recorder_(recorder) {

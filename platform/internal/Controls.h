@@ -25,6 +25,7 @@
 namespace platform {
 
 class ScriptRecorder;
+class Window;
 
 class Controls {
 public:
@@ -41,6 +42,10 @@ public:
         // A pad's rumble (strength 0 to 1), where the driver has pads that can.
         std::function<void(int pad, float strength, double seconds)> rumble;
     };
+
+    // The sink that plays the controls' touches on `window` (a tap as a touch down and up), cancels its touch
+    // and takes any touch it tracks for the mouse's or a finger's; the commands and rumble are left to the caller.
+    static Sink windowSink(Window& window);
 
     Controls(const GameHooks& hooks, Sink sink, ScriptRecorder* recorder);
     ~Controls();

@@ -21,16 +21,7 @@ int runHeadless(const Options& options, const Script& script, Window& window, co
     RunLoop& loop = RunLoop::main();
     // The script's key and pad lines reach the game as the window's keys and pads do; their touches are the
     // window's, unrecorded (the key and pad lines are what a recording keeps).
-    Controls::Sink sink;
-    sink.touch = [&window](const TouchAction& touch) {
-        switch (touch.kind) {
-            case TouchAction::Kind::Began: window.sendTouchBegan(touch.point); break;
-            case TouchAction::Kind::Moved: window.sendTouchMoved(touch.point); break;
-            case TouchAction::Kind::Ended: window.sendTouchEnded(touch.point); break;
-        }
-    };
-    sink.cancelTouch = [&window] { window.sendTouchCancelled(); };
-    sink.pointerHolds = [&window] { return window.isTracking(); };
+    Controls::Sink sink = Controls::windowSink(window);
     bool quit = false;
     sink.command = [&quit](KeyCommand c) {
         if (c == KeyCommand::Quit) quit = true;

@@ -660,15 +660,7 @@ void WindowDriver::command(Window& root, KeyCommand c) {
 }
 
 std::unique_ptr<Controls> WindowDriver::makeControls(Window& root) {
-    Controls::Sink sink;
-    sink.touch = [&root](const TouchAction& touch) {
-        switch (touch.kind) {
-            case TouchAction::Kind::Began: root.sendTouchBegan(touch.point); break;
-            case TouchAction::Kind::Moved: root.sendTouchMoved(touch.point); break;
-            case TouchAction::Kind::Ended: root.sendTouchEnded(touch.point); break;
-        }
-    };
-    sink.cancelTouch = [&root] { root.sendTouchCancelled(); };
+    Controls::Sink sink = Controls::windowSink(root);
     // The keys and pads start no drag while the mouse or a finger holds the touch.
     sink.pointerHolds = [this] { return active_ && *active_ != kKeyboardPointer; };
     sink.command = [this, &root](KeyCommand c) { command(root, c); };

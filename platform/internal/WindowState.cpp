@@ -49,6 +49,15 @@ bool readProperty(Display* display, ::Window window, Atom name, Atom type, long 
     if (data) XFree(data);
     return ok;
 }
+
+// A window manager that follows the desktop's conventions names a window of its own on the root window.
+bool managerOn(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    ::Window own[1] = {0};
+    unsigned long count = 0;
+    return readProperty(display, DefaultRootWindow(display), check, XA_WINDOW, 1, own, count) && count == 1 &&
+           own[0] != 0;
+}
 #endif
 
 }  // namespace
@@ -92,12 +101,7 @@ std::optional<bool> WindowState::windowManagerRunning(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     const auto x = x11Window(window);
     if (!x) return std::nullopt;
-    // A window manager that follows the desktop's conventions names a window of its own on the root window.
-    const Atom check = XInternAtom(x->display, "_NET_SUPPORTING_WM_CHECK", False);
-    ::Window own[1] = {0};
-    unsigned long count = 0;
-    return readProperty(x->display, DefaultRootWindow(x->display), check, XA_WINDOW, 1, own, count) && count == 1 &&
-           own[0] != 0;
+    return managerOn(x->display);
 #else
     (void)window;
     return std::nullopt;
@@ -110,11 +114,7 @@ std::optional<bool> WindowState::windowManagerOnTheDisplay() {
     if (!driver || std::string_view(driver) != "x11") return std::nullopt;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return std::nullopt;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    ::Window own[1] = {0};
-    unsigned long count = 0;
-    const bool running =
-        readProperty(display, DefaultRootWindow(display), check, XA_WINDOW, 1, own, count) && count == 1 && own[0] != 0;
+    const bool running = managerOn(display);
     XCloseDisplay(display);
     return running;
 #else

@@ -72,16 +72,7 @@ public:
         if (devices_) {
             hooks_.keys = kestrinKeyTargets();
             hooks_.toggleSound = toggleGameSound;
-            platform::Controls::Sink sink;
-            sink.touch = [this](const platform::TouchAction& t) {
-                switch (t.kind) {
-                    case platform::TouchAction::Kind::Began: window_->sendTouchBegan(t.point); break;
-                    case platform::TouchAction::Kind::Moved: window_->sendTouchMoved(t.point); break;
-                    case platform::TouchAction::Kind::Ended: window_->sendTouchEnded(t.point); break;
-                }
-            };
-            sink.cancelTouch = [this] { window_->sendTouchCancelled(); };
-            sink.pointerHolds = [this] { return window_->isTracking(); };
+            platform::Controls::Sink sink = platform::Controls::windowSink(*window_);
             controls = std::make_unique<platform::Controls>(hooks_, sink, nullptr);
             controls_ = controls.get();
         }

@@ -30,17 +30,12 @@ protected:
         if (pads_->realOnePresent()) GTEST_SKIP() << "a real controller is plugged into this machine";
         hooks_.keys = kestrinKeyTargets();
         hooks_.toggleSound = toggleGameSound;
-        platform::Controls::Sink sink;
-        sink.touch = [this](const TouchAction& t) {
+        platform::Controls::Sink sink = platform::Controls::windowSink(*window);
+        auto play = sink.touch;
+        sink.touch = [this, play](const TouchAction& t) {
             touches_.push_back(t);
-            switch (t.kind) {
-                case TouchAction::Kind::Began: window->sendTouchBegan(t.point); break;
-                case TouchAction::Kind::Moved: window->sendTouchMoved(t.point); break;
-                case TouchAction::Kind::Ended: window->sendTouchEnded(t.point); break;
-            }
+            play(t);
         };
-        sink.cancelTouch = [this] { window->sendTouchCancelled(); };
-        sink.pointerHolds = [this] { return window->isTracking(); };
         sink.rumble = [this](int pad, float strength, double seconds) {
             pads_->pads()->rumble(pad, strength, seconds);
         };
