@@ -27,6 +27,9 @@ struct GameHooks {
     KeyTargets keys;
     // Turns the game's sound off or on (M): the same switch as the options overlay's sound tick.
     std::function<void()> toggleSound;
+    // An online run (--host, --join, --room): whether it has nothing more to wait for (no match under way, or
+    // its end agreed by both sides). A headless online run ends then, once its script is done.
+    std::function<bool()> onlineFinished;
     // The window's icon: a picture among the resources, by file name.
     std::string iconPicture;
 };

@@ -24,6 +24,11 @@ std::string usageText() {
            "                        without asking (classic unless given, headless)\n"
            "  --reset-settings      start from the default settings and forget the kept ones\n"
            "  --data DIR            load pictures and sounds from DIR\n"
+           "  --host [PORT]         host an online match at once (on port 47010 unless given; 0: any): it\n"
+           "                        begins when a friend joins; with --relay, a new room on the relay\n"
+           "  --join ADDRESS[:PORT] join the online match a friend hosts\n"
+           "  --relay URL           the relay (ws://HOST:PORT or wss://...) for room codes; it is remembered\n"
+           "  --room new|CODE       with --relay: open a new room as its host, or join the room of that code\n"
            "  --help                print this help and exit (also -h)\n"
            "  --version             print the version and exit (also -V)\n"
            "keys (the aiming keys by their place on the keyboard; Ctrl+Q and M by the letter printed on them):\n"
@@ -130,12 +135,34 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             if (!parseUnsigned(v, n)) return fail("--scale: " + quoted(v) + " is not a whole number");
             if (n < 1 || n > 6) return fail("--scale: " + quoted(v) + " is out of range (1 to 6)");
             result.options.scale = static_cast<int>(n);
+        } else if (arg == "--host") {
+            result.options.host = true;
+            // The port is optional: a number that follows is it, anything else is the next argument.
+            if (inlineValue || (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')) {
+                unsigned long long n = 0;
+                if (!value(v) || !parseUnsigned(v, n) || n > 65535)
+                    return fail("--host: " + quoted(v) + " is no port (0 to 65535)");
+                result.options.hostPort = static_cast<int>(n);
+            }
+        } else if (arg == "--join" || arg == "--relay" || arg == "--room") {
+            if (!value(v) || v.empty()) return fail(arg + " needs a value");
+            if (v.size() > 300) return fail(arg + ": the value is longer than 300 characters");
+            if (arg == "--join") result.options.join = v;
+            else if (arg == "--relay") result.options.relay = v;
+            else result.options.room = v;
         } else if (arg.rfind("-", 0) == 0) {
             return fail("unknown option " + quoted(args[i]));
         } else {
             return fail("unexpected argument " + quoted(arg));
         }
     }
+    const Options& o = result.options;
+    if (o.host && o.join) return fail("--host and --join cannot go together");
+    if (o.room && !o.relay) return fail("--room needs --relay");
+    if (o.join && o.room) return fail("--join reaches a host directly; a room is joined with --relay URL --room CODE");
+    if (o.host && o.room && *o.room != "new") return fail("--host opens a new room: leave out --room, or use --room new");
+    if (o.host && o.relay && !o.room) result.options.room = "new";
+    if (o.relay && o.room && *o.room == "new") result.options.host = true;
     return result;
 }
 

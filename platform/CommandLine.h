@@ -22,6 +22,15 @@ struct Options {
     // Start from the default settings and forget the kept ones.
     bool resetSettings = false;
     std::optional<std::string> dataDir;
+    // Online play, started at once: host (on hostPort; 0 lets the system choose, -1 the game's own port), join a
+    // host's ADDRESS[:PORT], or through the relay at a ws:// or wss:// URL, a room ("new" or a code). The game
+    // checks the addresses themselves.
+    bool host = false;
+    int hostPort = -1;
+    std::optional<std::string> join;
+    std::optional<std::string> relay;
+    std::optional<std::string> room;
+    bool online() const { return host || join || room; }
 };
 
 struct ParsedCommandLine {

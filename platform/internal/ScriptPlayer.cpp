@@ -39,6 +39,8 @@ void takeScreenshot(const Window& window, int scale, const std::string& path) {
 
 }  // namespace
 
+void printStateLine(const GameHooks& hooks) { printState(hooks); }
+
 bool screenshotsFailed() { return gScreenshotFailures > 0 || gStateLinesLost; }
 
 void clearScreenshotFailures() {

@@ -1,5 +1,7 @@
 #include "platform/internal/WindowDriver.h"
 
+#include "platform/Inbox.h"
+
 #include <SDL_image.h>
 
 #include <algorithm>
@@ -35,6 +37,7 @@ WindowDriver::WindowDriver(const Options& options, const GameHooks& hooks, Scrip
     : options_(options), hooks_(hooks), recorder_(recorder) {}
 
 WindowDriver::~WindowDriver() {
+    setPostedWorkWaker(nullptr);
     controls_.reset();
     padWake_.reset();
     if (pads_) {
@@ -135,6 +138,12 @@ bool WindowDriver::open() {
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     events_ = EventWait(window_, signals_->fd());
+    // The network's messages wake SDL's own wait (off X11) with an event that means nothing else.
+    setPostedWorkWaker([] {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+    });
     makeScene();
     layout();
     requestShow();
@@ -218,6 +227,8 @@ int WindowDriver::run(Window& root, const Script& script) {
             if (!playScriptEvent(ev, root, pictureScale(), hooks_, recorder_)) return finish();
         }
         catchUp(now);
+        // What the network handed over since the last pass (an online opponent's aim, shot or goodbye).
+        runPosted();
         if (quitRequested()) return finish();
 
         // Whatever woke the loop, the frame is drawn and shown only where its quads differ from the frame on

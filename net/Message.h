@@ -1,0 +1,92 @@
+#pragma once
+
+// The game's messages between two players, as they travel: one WebSocket text frame each, a type word and then
+// `key=value` fields separated by single spaces ("release seq=7 shot=3 player=0 power=212.5 angle=3.9269908").
+// docs/PROTOCOL.md describes every message. Everything decoded comes from the other side of a network and is
+// checked here, before the game sees it: the size, every field's presence, syntax and range, finite numbers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace net {
+
+// The protocol's own number: two games whose numbers differ cannot play each other.
+constexpr int kProtocolVersion = 1;
+// The largest message either side sends or accepts; the transport refuses larger frames before they are read.
+constexpr std::size_t kMaxMessageBytes = 512;
+// The largest WebSocket frame the game's links and the relay take in (a message, or the relay's own words).
+constexpr std::size_t kMaxFrameBytes = 4096;
+
+// Opens every connection, both ways. `token` identifies this player's seat in the match for a reconnection;
+// `received` counts the reliable messages this side has taken from the other (for the replay after a reconnection).
+struct Hello {
+    int protocol = kProtocolVersion;
+    std::string version;  // the game's version, "1.0.0": letters, digits, '.', '-', '+', at most 32
+    std::string role;     // "host" or "guest"
+    std::string token;    // 32 lowercase hex digits
+    bool resume = false;  // a reconnection into a match already under way
+    std::uint32_t received = 0;
+};
+// The host's choice of match (sent once, after the hellos).
+struct Setup {
+    std::uint32_t seq = 0;
+    std::uint64_t seed = 0;
+    std::string mode = "two";  // "two" only, for now
+    int first = 0;             // the player id that shoots first (0 or 1)
+};
+// The figure's aim while its player draws the bow: at most 20 a second, not kept for a replay.
+struct Aim {
+    int player = 0;
+    float power = 0;  // 0 to 300
+    float angle = 0;  // radians, as the figure takes it: -7 to 7
+};
+// The arrow loosed: the angle and power exactly as the figure took them. `shot` counts the match's shots from 1.
+struct Release {
+    std::uint32_t seq = 0;
+    std::uint32_t shot = 0;
+    int player = 0;
+    float power = 0;
+    float angle = 0;
+};
+// A player changed what shows on the other side too.
+struct OptionsChange {
+    std::uint32_t seq = 0;
+    int player = 0;
+    std::string bow;    // "bow" or "crossbow"
+    std::string color;  // one of the five colour names
+};
+// After a shot came to rest: this side's digest of the match.
+struct Digest {
+    std::uint32_t seq = 0;
+    std::uint32_t shot = 0;
+    std::uint64_t value = 0;  // travels as 16 hex digits
+};
+// This side leaves the match, or drops the other for a reason; the connection closes after it.
+struct Leave {
+    std::uint32_t seq = 0;
+    std::string reason;  // a word of [a-z-], at most 32: "left", "version", "protocol", "flood", "out-of-step", ...
+};
+struct Ping {
+    std::uint32_t n = 0;
+};
+struct Pong {
+    std::uint32_t n = 0;
+};
+
+using Message = std::variant<Hello, Setup, Aim, Release, OptionsChange, Digest, Leave, Ping, Pong>;
+
+// The type word of each message, as it starts the frame.
+std::string_view typeName(const Message& message);
+
+// The frame for a message. Floats are written so that they read back bit for bit.
+std::string encode(const Message& message);
+
+// The message a frame holds, or nullopt with a short reason in `why` ("unknown type 'x'", "power 'nan' is not a
+// number from 0 to 300", "frame of 900 bytes is larger than 512"). Unknown keys are refused too: both sides of a
+// protocol version send the same fields.
+std::optional<Message> decode(std::string_view frame, std::string& why);
+
+}  // namespace net

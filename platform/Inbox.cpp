@@ -1,0 +1,84 @@
+#include "platform/Inbox.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+struct Inbox {
+    std::mutex mutex;
+    std::deque<std::function<void()>> work;
+    int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    std::atomic<void (*)()> waker{nullptr};
+
+    // The eventfd's count stays above zero exactly while work is waiting.
+    void raise() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
+    }
+    void lower() {
+        std::uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
+    }
+};
+
+Inbox& inbox() {
+    // Never destroyed: the network's thread may still post while the program exits.
+    static Inbox* box = new Inbox;
+    return *box;
+}
+
+}  // namespace
+
+void postToGame(std::function<void()> work) {
+    Inbox& box = inbox();
+    bool first = false;
+    {
+        std::lock_guard lock(box.mutex);
+        first = box.work.empty();
+        if (first) box.raise();
+        box.work.push_back(std::move(work));
+    }
+    if (auto waker = box.waker.load(); first && waker) waker();
+}
+
+void setPostedWorkWaker(void (*waker)()) { inbox().waker.store(waker); }
+
+size_t runPosted() {
+    Inbox& box = inbox();
+    std::deque<std::function<void()>> taken;
+    {
+        std::lock_guard lock(box.mutex);
+        taken.swap(box.work);
+        if (!taken.empty()) box.lower();
+    }
+    for (auto& work : taken) work();
+    return taken.size();
+}
+
+bool hasPostedWork() {
+    Inbox& box = inbox();
+    std::lock_guard lock(box.mutex);
+    return !box.work.empty();
+}
+
+int postedWorkFd() { return inbox().fd; }
+
+void dropPosted() {
+    Inbox& box = inbox();
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(box.mutex);
+        dropped.swap(box.work);
+        if (!dropped.empty()) box.lower();
+    }
+}
+
+}  // namespace platform

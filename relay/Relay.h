@@ -1,0 +1,59 @@
+#pragma once
+
+// kestrin-relay: a WebSocket server that pairs two games by room code and forwards each one's frames to the
+// other, unread. It speaks only a few words of its own (docs/PROTOCOL.md, "The relay"): it tells a client its
+// room's code, that the other side came or went, and why it refused or closed a connection.
+//
+// A client opens ws://RELAY/room/new for a new room, or ws://RELAY/room/CODE to join one; an HTTP GET of /status
+// answers the counts as JSON. Everything about a client is bounded by the limits below.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace relay {
+
+struct Limits {
+    int connectionsPerAddress = 8;
+    int rooms = 5000;
+    std::size_t frameBytes = 4096;
+    int framesPerSecond = 60;       // per client, averaged over a second, with a burst of as many again
+    double idleRoomSeconds = 120;   // a room where no frame passed for this long is closed
+    double handshakeSeconds = 10;   // a connection that is no WebSocket by then is dropped
+    double lonelySeconds = 600;     // a room whose second player never came is closed
+};
+
+struct Config {
+    std::string listen = "127.0.0.1";
+    std::uint16_t port = 47011;
+    Limits limits;
+    std::optional<std::string> certFile, keyFile;  // both, for wss://
+    double drainSeconds = 5;                       // after SIGTERM, how long clients get to hear it
+};
+
+// The counts /status answers, and the tests read.
+struct Status {
+    std::uint64_t rooms = 0, clients = 0, bytesIn = 0, bytesOut = 0, refusals = 0, roomsOpened = 0;
+};
+
+// Parses kestrin-relay's command line (without the program name). nullopt with a message (and the usage) in
+// `message` for a bad one; `message` holds the usage for --help, with `exitNow` set.
+std::optional<Config> parseRelayCommandLine(const std::vector<std::string>& args, std::string& message,
+                                            bool& exitNow);
+
+class Server {
+public:
+    // Binds; nullptr with the reason in `error`.
+    static std::unique_ptr<Server> create(const Config& config, std::string& error);
+    virtual ~Server() = default;
+    virtual std::uint16_t port() const = 0;
+    // Runs until drained (blocks); the threads it uses are its own.
+    virtual void run() = 0;
+    // From any thread or a signal's watcher: tell every client the relay is closing, give them drainSeconds, stop.
+    virtual void drain() = 0;
+    virtual Status status() const = 0;
+};
+
+}  // namespace relay
