@@ -27,6 +27,10 @@ public:
     std::string message() const { return message_; }
     void setMessage(const std::string& message);
 
+    // The state line's `onlinePage` value: an object while the page shows (its message, the text typed, the
+    // games listed, the focus), else null.
+    static std::string stateJson();
+
     // The page's focus items, in screen points.
     std::vector<KSFocusItem> focusItems() const;
 

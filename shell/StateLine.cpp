@@ -1,5 +1,8 @@
 #include "shell/StateLine.h"
 
+#include "online/KSOnlinePage.h"
+#include "online/KSOnlineSession.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -51,6 +54,11 @@ public:
     void boolean(bool b) {
         value();
         out_ += b ? "true" : "false";
+    }
+    // A value that is JSON already (the online side's objects).
+    void raw(const std::string& json) {
+        value();
+        out_ += json;
     }
     void null() {
         value();
@@ -139,6 +147,8 @@ std::string stateLineJson() {
     j.key("screen");
     if (match) {
         j.text("match");
+    } else if (KSOnlinePage::shown()) {
+        j.text("online");
     } else if (home && root && home->superview() == root.get()) {
         j.text(home->aboutscreen_ && !home->aboutscreen_->isHidden() ? "about" : "home");
     } else {
@@ -260,6 +270,12 @@ std::string stateLineJson() {
     // The computer's level, in a match against the computer.
     j.key("computer");
     if (match && match->isAgainstComp()) j.text(computerLevelName(match->computerLevel())); else j.null();
+
+    // The online session (role, peer, room, agreed digests, version), and the online page while it shows.
+    j.key("online");
+    if (auto session = KSOnlineSession::current()) j.raw(session->stateJson()); else j.null();
+    j.key("onlinePage");
+    j.raw(KSOnlinePage::stateJson());
 
     j.endObject();
     return j.str();
