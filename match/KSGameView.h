@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,26 @@ public:
     void noteLoosedAim(const KSPlayer& shooter);
 
     const std::vector<std::weak_ptr<KSHitTarget>>& targets() const { return targets_; }
+
+    // Online (KSGameViewOnline.cpp): a two-player match against another machine, where this side aims only
+    // `localPlayer`'s figure and the online session plays the other's from what its player sends.
+    void setOnline(int localPlayer);
+    bool isOnline() const { return localPlayer_ >= 0; }
+    int localPlayer() const { return localPlayer_; }
+    // The shots loosed in this match so far.
+    std::uint32_t shots() const { return shots_; }
+    // Whether the other player may loose now: their turn, nothing in flight, the match not over.
+    bool awaitsRemoteShot() const;
+    // The other player draws their bow (the figure and the readouts follow), or looses.
+    void remoteAim(float power, float angle);
+    void remoteRelease(float power, float angle);
+    void remoteOptions(int player, const std::string& bow, const std::string& color);
+    // The pause while the other side is silent: "Waiting for your opponent..." with the seconds left, or gone.
+    void showWaiting(std::optional<double> secondsLeft);
+    bool isWaitingShown() const { return waitingView_ && !waitingView_->isHidden(); }
+    // The figure the options overlay sets the bow and colour of: this side's own online, else the one whose
+    // turn it is.
+    static std::shared_ptr<KSPlayer> optionsFigure();
 
     void touchesBegan(const platform::TouchSet& touches) override;
     void touchesMoved(const platform::TouchSet& touches) override;
@@ -175,4 +196,14 @@ private:
     bool targetAdded_ = false;
     // The last aim each figure loosed, by player id: drag length and shot angle in degrees.
     std::optional<platform::KeyAimStart> loosed_[2];
+    // Online: the player id this side plays (-1: not online), the shots loosed, the other player's readouts and
+    // the waiting panel.
+    int localPlayer_ = -1;
+    std::uint32_t shots_ = 0;
+    std::shared_ptr<platform::View> waitingView_;
+    std::shared_ptr<platform::Label> waitingLabel_;
+    std::shared_ptr<platform::Timer> bannerTimer_;
+    void onlineShotAtRest();
+    void onlineTurnBanner(const KSPlayer& next);
+    bool onlineGateRefuses(const KSPlayer& shooter) const;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "match/KSGameView.h"
+#include "online/KSOnlineSession.h"
 #include "overlay/KSOptionsScreen.h"
 #include "platform/Format.h"
 #include "player/KSPlayer.h"
@@ -107,6 +108,8 @@ void KSGameView::beginAim(const TouchSet& touches) {
     // Against the computer the figure whose turn it is from the launch of the person's arrow until the launch of
     // the computer's own belongs to the computer: no touch aims it or looses its arrow.
     if (!shooter || (againstComp_ && shooter->playerId() != 0)) return;
+    // Online, only this side's own figure, and only while the other side hears it.
+    if (onlineGateRefuses(*shooter)) return;
     const platform::Point p = touches.anyObject().locationInView(this);
     // A point that is not finite would carry NaN into the aim, the figure and the arrow; it is no touch at all.
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
@@ -164,6 +167,8 @@ void KSGameView::moveAim(const TouchSet& touches) {
     // Each move hands the figure its own copy of the aim; the figure's pose follows a tenth of a second behind.
     shownAim_ = platform::UserInfo{aim.power, static_cast<float>(aim.direction + pi)};
     shooter->scheduleAim(shownAim_);
+    if (isOnline())
+        if (auto session = KSOnlineSession::current()) session->localAim(aim.power, static_cast<float>(aim.direction + pi));
 }
 
 void KSGameView::endAim(KSPlayer& shooter, platform::UserInfo aim, const TouchSet& touches) {

@@ -47,6 +47,7 @@ std::optional<platform::KeyAimStart> KSGameView::keyAimStart() const {
     auto shooter = KSPlayer::currentPlayer();
     // Against the computer its figure is never the keys' to aim, not even before it starts its move.
     if (!shooter || (againstComp_ && shooter->playerId() != 0)) return std::nullopt;
+    if (onlineGateRefuses(*shooter)) return std::nullopt;
     // The aim the figure holds now (a drag let go without a shot leaves it), else the one it loosed last, so
     // that a player on the keys corrects the last shot rather than starting again.
     platform::KeyAimStart aim;

@@ -3,6 +3,7 @@
 
 #include "flight/KSArrow.h"
 #include "match/KSGameView.h"
+#include "online/KSOnlineSession.h"
 #include "overlay/KSOptionsScreen.h"
 #include "platform/Format.h"
 #include "platform/RunLoop.h"
@@ -46,12 +47,18 @@ void KSGameView::fireArrow() {
     arrows_->addSubview(arrow);
     arrow->setPower(shooter->power(), shooter->angle());
     noteLoosedAim(*shooter);
+    ++shots_;
+    // Online, this side's own shot goes to the other side as the figure took it.
+    if (isOnline() && shooter->playerId() == localPlayer_)
+        if (auto session = KSOnlineSession::current()) session->localRelease(shots_, shooter->power(), shooter->angle());
     // Loosing passes the turn: from here on the registry's current player is the next shooter.
     arrow->flyFrominitialPosition(o);
     opponentsMove_ = false;
 }
 
 void KSGameView::arrowHitTheGround() {
+    // Online, both sides compare the match as it now stands, the last shot's included.
+    if (isOnline()) onlineShotAtRest();
     // A fatal hit has already swung the camera back to player 1; the match stays as it ended.
     if (gameOver_) return;
 
@@ -59,7 +66,9 @@ void KSGameView::arrowHitTheGround() {
     if (next) {
         panToFigure(*next, "arrow hit ground");
 
-        if (!againstComp_ && KSPlayer::players().size() > 1) {
+        if (isOnline()) {
+            onlineTurnBanner(*next);
+        } else if (!againstComp_ && KSPlayer::players().size() > 1) {
             const char* picture = nullptr;
             if (next->playerId() == 0) picture = "popupplayer1.png";
             if (next->playerId() == 1) picture = "popupplayer2.png";
@@ -120,7 +129,9 @@ void KSGameView::touchesBegan(const TouchSet& touches) {
     // One touch at a time: a touch that begins ends whatever an earlier one left unfinished.
     if (!aimingFor_.expired()) touchesCancelled(touches);
     if (gameOver_) {
-        if (auto home = KSHomeScreen::sharedInstance()) home->takeBackControl();
+        // Online, the end of the match ends the session too, and the online page comes back.
+        if (isOnline()) KSOnlineSession::leave();
+        else if (auto home = KSHomeScreen::sharedInstance()) home->takeBackControl();
     }
     if (KSArrow::flyCount() != 0) return;
     if (gameOver_) return;

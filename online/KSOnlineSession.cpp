@@ -25,3 +25,8 @@ void KSOnlineSession::localOptions(const std::string&, const std::string&) {}
 void KSOnlineSession::shotAtRest(std::uint32_t, std::uint64_t) {}
 KSOnlineSession::KSOnlineSession(Plan plan) : plan_(std::move(plan)) {}
 KSOnlineSession::~KSOnlineSession() = default;
+void KSOnlineSession::setNetworkAllowed(bool) {}
+void KSOnlineSession::leaveAtExit() { gCurrent.reset(); }
+bool KSOnlineSession::ended() const { return true; }
+std::string KSOnlineSession::endMessage() const { return {}; }
+bool KSOnlineSession::finished() const { return true; }

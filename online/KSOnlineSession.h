@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "net/Address.h"
+#include "net/Link.h"
+#include "net/Message.h"
 
 class KSGameView;
 
-class KSOnlineSession {
+class KSOnlineSession : public std::enable_shared_from_this<KSOnlineSession> {
 public:
     enum class Role { Host, Guest };
     // What the other side is to us, as the state line names it: "waiting" (no one yet), "connected", "paused"
@@ -50,13 +52,23 @@ public:
     static std::shared_ptr<KSOnlineSession> begin(const Plan& plan, std::string& error);
     // The local player leaves: the other side is told, and the session ends. Nothing when there is none.
     static void leave();
+    // The run ends: as leave(), but no page is shown.
+    static void leaveAtExit();
     // Forgets the session without a word to anyone (the tests' reset).
     static void resetForTests();
+    // Off, begin refuses ("Online play is off in this run"): the tests that play the game's screens at random
+    // open no socket.
+    static void setNetworkAllowed(bool allowed);
 
     Role role() const { return plan_.role; }
     Peer peer() const { return peer_; }
     // The relay's room code, once the relay gave one.
     std::optional<std::string> room() const;
+    // Whether it is over (the other side left or was lost, or this side was refused), and what the player is told.
+    bool ended() const;
+    std::string endMessage() const;
+    // Nothing more to wait for: over, or the match ended and its last digests were compared.
+    bool finished() const;
     // Digests the two sides agreed on so far.
     int agreed() const { return agreed_; }
     // The player id this side plays: 0 (red, shoots first) for the host, 1 for the guest.
@@ -87,6 +99,45 @@ public:
 
 private:
     struct Impl;
+    bool start(std::string& error);
+    net::Url relayUrl(const std::string& room) const;
+    void connectTo(const net::Url& url);
+    void adopt(const std::shared_ptr<net::Link>& link);
+    void dropLink();
+    void takePeer(std::shared_ptr<net::Link> link);
+    void sendHello();
+    void sendReliable(net::Message message);
+    void sendNow(const net::Message& message);
+    void onFrame(const std::string& text);
+    void relayWords(const std::string& text);
+    void take(const net::Hello& hello);
+    void take(const net::Setup& setup);
+    void take(const net::Aim& aim);
+    void take(const net::Release& release);
+    void take(const net::OptionsChange& options);
+    void take(const net::Digest& digest);
+    void take(const net::Leave& leave);
+    void take(const net::Ping& ping);
+    void take(const net::Pong& pong);
+    bool inSequence(std::uint32_t seq, const char* what);
+    void violation(const std::string& reason, const std::string& detail);
+    void refuseSeat(const std::string& detail);
+    int remotePlayer() const;
+    bool isRemotesTurn() const;
+    void startMatch();
+    void playQueuedRelease();
+    void compareDigests();
+    void onTick();
+    void pause();
+    void resumed();
+    void reconnectIfDown();
+    void linkLost(const std::string& reason);
+    void end(Peer state, const std::string& message);
+    void changed();
+    static void leaveShowing(bool showPage);
+    std::string endpointText() const;
+    std::string versionMessage(const std::string& theirs) const;
+
     Plan plan_;
     Peer peer_ = Peer::Waiting;
     int agreed_ = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "match/KSGameView.h"
+#include "online/KSOnlineSession.h"
 #include "platform/Log.h"
 #include "player/KSPlayer.h"
 #include "shell/KSHomeScreen.h"
@@ -134,7 +135,7 @@ void KSOptionsScreen::show() {
     View::setAnimationDuration(0.2);
     blurred_->setAlpha(1);
     View::commitAnimations();
-    if (auto player = KSPlayer::currentPlayer()) {
+    if (auto player = KSGameView::optionsFigure()) {
         // Each figure has its own bow: the ticks show the one the figure whose turn it is holds, so that a tap on
         // a box always swaps that figure's choice.
         const bool crossbow = player->bowType() == "crossbow";
@@ -155,7 +156,7 @@ void KSOptionsScreen::setPlayerColor(const std::string& color, bool /*tellPlayer
         bool on = name == color;
         swatch->setImage(platform::format("options/%@_%@.png", name, std::string(on ? "on" : "off")));
         if (on) {
-            if (auto player = KSPlayer::currentPlayer()) {
+            if (auto player = KSGameView::optionsFigure()) {
                 player->setColor(name);
                 player->updateColor();
             }
@@ -225,7 +226,10 @@ void KSOptionsScreen::optionsTouchesBegan(const platform::TouchSet& touches) {
 
     if (platform::rectContainsPoint(kHomeArea, p)) {
         platform::log("hit!");
-        if (auto home = KSHomeScreen::sharedInstance()) home->takeBackControl();
+        // Online, home is leaving: the other side is told, and the online page comes back.
+        auto game = KSGameView::currentGame();
+        if (game && game->isOnline()) KSOnlineSession::leave();
+        else if (auto home = KSHomeScreen::sharedInstance()) home->takeBackControl();
     }
     if (platform::rectContainsPoint(kCloseArea, p)) {
         if (auto game = KSGameView::currentGame()) game->hideOptions();
@@ -245,7 +249,7 @@ void KSOptionsScreen::optionsTouchesBegan(const platform::TouchSet& touches) {
         if (!platform::rectContainsPoint(box->frame(), p)) continue;
         bow_check_->setHidden(!bow_check_->isHidden());
         crossbow_check_->setHidden(!crossbow_check_->isHidden());
-        if (auto player = KSPlayer::currentPlayer()) {
+        if (auto player = KSGameView::optionsFigure()) {
             player->setBowType(bow_check_->isHidden() ? "crossbow" : "bow");
             player->updateColor();
             keepChoice(*player);
@@ -254,7 +258,7 @@ void KSOptionsScreen::optionsTouchesBegan(const platform::TouchSet& touches) {
     for (const auto& [name, swatch] : players_) {
         if (!platform::rectContainsPoint(swatch->frame(), p)) continue;
         setPlayerColor(name, true);
-        if (auto player = KSPlayer::currentPlayer()) keepChoice(*player);
+        if (auto player = KSGameView::optionsFigure()) keepChoice(*player);
     }
 }
 
@@ -265,6 +269,10 @@ void KSOptionsScreen::keepChoice(const KSPlayer& player) {
     KSSettings::current().bow[id] = player.bowType();
     KSSettings::current().color[id] = player.color();
     KSSettings::save();
+    // Online, the other side sees this side's figure change too.
+    auto game = KSGameView::currentGame();
+    if (game && game->isOnline())
+        if (auto session = KSOnlineSession::current()) session->localOptions(player.bowType(), player.color());
 }
 
 void KSOptionsScreen::optionsTouchesMoved(const platform::TouchSet& touches) {

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "online/KSOnlineLaunch.h"
+#include "online/KSOnlineSession.h"
 #include "platform/App.h"
 #include "shell/KSSettings.h"
 #include "shell/KestrinAppDelegate.h"
@@ -21,14 +23,30 @@ int main(int argc, char** argv) {
         return parsed.exitStatus;
     }
 
+    if (auto problem = onlineOptionsProblem(parsed.options)) {
+        std::fprintf(stderr, "kestrin: %s\nTry 'kestrin --help' for the options.\n", problem->c_str());
+        return 2;
+    }
+
     // This is the game itself: it keeps its settings in the player's configuration folder.
     KSSettings::setKeptInFile(true);
     platform::GameHooks hooks;
-    hooks.launch = [] { return KestrinAppDelegate::shared().launch(); };
+    hooks.launch = [] {
+        auto window = KestrinAppDelegate::shared().launch();
+        startOnlineFromCommandLine(platform::commandLine());
+        return window;
+    };
+    hooks.onlineFinished = [] {
+        auto session = KSOnlineSession::current();
+        return !session || session->finished();
+    };
     hooks.stateJson = stateLineJson;
     hooks.keys = kestrinKeyTargets();
     hooks.toggleSound = toggleGameSound;
     hooks.iconPicture = "icon.png";
     hooks.resources = resourceFiles;
-    return platform::runApplication(parsed.options, hooks);
+    const int status = platform::runApplication(parsed.options, hooks);
+    // The other side hears that this one went, before the network's thread ends.
+    finishOnline();
+    return status;
 }

@@ -5,11 +5,13 @@
 #include "flight/KSArrow.h"
 #include "flight/KSMatchLink.h"
 #include "match/KSGameView.h"
+#include "online/KSOnlineSession.h"
 #include "overlay/KSOptionsScreen.h"
 #include "platform/App.h"
 #include "platform/Audio.h"
 #include "platform/Bundle.h"
 #include "platform/Image.h"
+#include "platform/Inbox.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
@@ -34,6 +36,11 @@ void reset(Pictures pictures) {
     // Time stops first: whatever is let go of below can no longer be called back by a timer or an animation.
     platform::RunLoop::main().reset();
     KSArrow::resetForTests();
+    // No online session, nothing handed over by the network, and no socket opened by a test that does not ask
+    // for one (the monkey taps Host as readily as anything else).
+    KSOnlineSession::resetForTests();
+    KSOnlineSession::setNetworkAllowed(false);
+    platform::dropPosted();
     KSMatchLink::setCurrent({});
     KSPlayer::initNewGame();
     // The menus' highlight starts hidden, as it does in a new run, and no quit is pending.
