@@ -567,9 +567,15 @@ def menu_scene(planks):
     return svg(480, 320, body, defs=defs)
 
 
+# The menu's boards, top to bottom: 168 x 31 at x 156, from y 119, 39 apart. The game lays its areas over them
+# (shell/KSHomeScreen.cpp); five boards fit between the posts' tops and the grass only this close together.
+MENU_BOARDS = ["Two Players", "Vs Computer", "Practice", "Online", "About"]
+MENU_TOP, MENU_STEP, MENU_H = 119, 39, 31
+
+
 def homescreen_svg():
-    rects = [(156, 113, "Two Players"), (156, 163, "Vs Computer"), (156, 212, "Practice"), (156, 261, "About")]
-    return menu_scene("".join(plank(x, y, 168, 31, s) for x, y, s in rects))
+    return menu_scene("".join(plank(156, MENU_TOP + i * MENU_STEP, 168, MENU_H, s)
+                              for i, s in enumerate(MENU_BOARDS)))
 
 
 # The computer's levels, top to bottom, with the line each board says of its level. The game lays its areas
@@ -1236,6 +1242,100 @@ def prompt_pictures():
     ]
 
 
+# ---------------------------------------------------------------- the online page
+
+# The online page's layout, which online/KSOnlinePage.cpp lays its buttons, box and rows over: the
+# host's card on the left, the joiner's on the right, the message along the bottom.
+ONLINE_HOST_CARD = (20, 62, 176, 216)
+ONLINE_JOIN_CARD = (204, 62, 256, 216)
+
+
+def online_board_svg():
+    """The page's two cards of parchment on the meadow, each with its heading, and the heading of the list of
+    games found nearby."""
+    def card(x, y, w, h, heading):
+        return f'''
+<rect x="{x + 1.5}" y="{y + 3}" width="{w}" height="{h}" rx="12" fill="#3a2410" opacity="0.3"/>
+<rect x="{x}" y="{y}" width="{w}" height="{h}" rx="12" fill="url(#ocard)" stroke="{INK}" stroke-width="2.2"/>
+<rect x="{x + 6}" y="{y + 6}" width="{w - 12}" height="{h - 12}" rx="8" fill="none" stroke="#c8a46a" stroke-width="1.2" stroke-dasharray="6 4"/>
+{text(x + w / 2, y + 24, heading, 16, fill="#f6a83b", sw=3.2)}
+'''
+    hx, hy, hw, hh = ONLINE_HOST_CARD
+    jx, jy, jw, jh = ONLINE_JOIN_CARD
+    body = (card(hx, hy, hw, hh, "Host a game") + card(jx, jy, jw, jh, "Join a game") +
+            text(jx + 14, jy + 90, "Games on this network", 11.5, fill="#8a6238", stroke=None, anchor="start"))
+    return svg(480, 320, body, defs=lingrad("ocard", [(0, "#fbf0d4"), (1, "#f0dcae")]))
+
+
+def online_title_svg():
+    return svg(240, 52, text(120, 38, "Play Online", 34, fill="url(#ot)", sw=5),
+               defs=lingrad("ot", [(0, "#ffe27a"), (0.55, "#f6a83b"), (1, "#d9662a")]))
+
+
+def online_button_svg(w, h, label, size=17):
+    """A button of the page: a small board of the menu's wood."""
+    return svg(w, h, plank(0, 0, w, h, label, size), defs=plank_defs())
+
+
+def online_textbox_svg(w, h):
+    """The box a player types an address or a room code into: a pale inset field in a wooden rim."""
+    return svg(w, h, f'''
+<rect x="1" y="1" width="{w - 2}" height="{h - 2}" rx="7" fill="url(#plank)" stroke="{INK}" stroke-width="2"/>
+<rect x="5" y="5" width="{w - 10}" height="{h - 10}" rx="4" fill="#fffdf6" stroke="#6b4422" stroke-width="1.2"/>
+<path d="M7,8 L{w - 7},8" stroke="#d8ccb6" stroke-width="1.5" stroke-linecap="round"/>
+''', defs=plank_defs())
+
+
+def online_game_row_svg(w, h):
+    """A game found on the local network, as a row to tap: a light strip with a little tower sending waves."""
+    return svg(w, h, f'''
+<rect x="1" y="1.5" width="{w - 2}" height="{h - 3}" rx="6" fill="#fffaf0" stroke="#8a6238" stroke-width="1.3"/>
+<path d="M10,{h - 5} L13,9 L16,{h - 5} M11.2,{h - 9} L14.8,{h - 9}" fill="none" stroke="#3d7fd3" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+<circle cx="13" cy="7.5" r="1.6" fill="#3d7fd3"/>
+<path d="M8.5,4.5 Q6.5,7.5 8.5,10.5 M17.5,4.5 Q19.5,7.5 17.5,10.5" fill="none" stroke="#3d7fd3" stroke-width="1.1" stroke-linecap="round"/>
+<path d="M{w - 14},{h / 2 - 4} L{w - 9},{h / 2} L{w - 14},{h / 2 + 4}" fill="none" stroke="#8a6238" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>
+''')
+
+
+def online_picker_svg(w, h):
+    """The board behind the controller's letter picker: the menu's wood round a strip of parchment."""
+    return svg(w, h, f'''
+<rect x="2" y="3.5" width="{w - 3}" height="{h - 4}" rx="12" fill="#3a2410" opacity="0.35"/>
+<rect x="1" y="1" width="{w - 3}" height="{h - 4}" rx="12" fill="url(#pframe)" stroke="{INK}" stroke-width="2.2"/>
+<rect x="7" y="7" width="{w - 15}" height="{h - 16}" rx="7" fill="#f6e7c4" stroke="#6b4422" stroke-width="1.2"/>
+''', defs=lingrad("pframe", [(0, "#c18c57"), (1, "#8a5a2e")]))
+
+
+def online_key_svg(w, h, glyph=""):
+    """A key cap of the picker; its letter is the game's own writing, so one cap serves every key."""
+    return svg(w, h, key_cap(0, 0, w, h, glyph), defs=key_defs())
+
+
+def online_backspace_svg(w, h):
+    cx, cy = w / 2, (h - 3) / 2
+    glyph = (f'<path d="M{f(cx - 9)},{f(cy)} L{f(cx - 4)},{f(cy - 5)} L{f(cx + 9)},{f(cy - 5)} L{f(cx + 9)},{f(cy + 5)} '
+             f'L{f(cx - 4)},{f(cy + 5)} Z" fill="none" stroke="{INK}" stroke-width="1.5" stroke-linejoin="round"/>'
+             f'<path d="M{f(cx - 1)},{f(cy - 2.5)} L{f(cx + 4)},{f(cy + 2.5)} M{f(cx + 4)},{f(cy - 2.5)} L{f(cx - 1)},{f(cy + 2.5)}" '
+             f'stroke="{INK}" stroke-width="1.5" stroke-linecap="round"/>')
+    return online_key_svg(w, h, glyph)
+
+
+def online_pictures():
+    return [
+        ("online/board.png", "png", None, online_board_svg()),
+        ("online/title.png", "png", None, online_title_svg()),
+        ("online/host.png", "png", None, online_button_svg(136, 34, "Host")),
+        ("online/cancel.png", "png", None, online_button_svg(136, 34, "Cancel")),
+        ("online/join.png", "png", None, online_button_svg(66, 34, "Join")),
+        ("online/textbox.png", "png", None, online_textbox_svg(160, 34)),
+        ("online/game.png", "png", None, online_game_row_svg(232, 24)),
+        ("online/picker.png", "png", None, online_picker_svg(340, 132)),
+        ("online/key.png", "png", None, online_key_svg(30, 26)),
+        ("online/key_backspace.png", "png", None, online_backspace_svg(62, 26)),
+        ("online/key_ok.png", "png", None, online_key_svg(94, 26)),
+    ]
+
+
 # ---------------------------------------------------------------- the list
 
 def pictures():
@@ -1249,6 +1349,10 @@ def pictures():
         ("circle.png", "png", None, circle_svg()),
         ("popupplayer1.png", "png", None, ribbon(220, 64, "#d8463c", "#8e2620", "Player 1", 30)),
         ("popupplayer2.png", "png", None, ribbon(220, 64, "#3d7fd3", "#214f8c", "Player 2", 30)),
+        # Online, each side sees whose turn it is from where it sits: green for the player here, slate for the
+        # one far away, neither of the figures' own colours, which either side may play.
+        ("yourturn.png", "png", None, ribbon(220, 64, "#4f9d4b", "#21612a", "Your turn", 30)),
+        ("theirturn.png", "png", None, ribbon(220, 64, "#7d8aa0", "#4b566a", "Their turn", 30)),
         ("you-win.png", "png", None, ribbon(260, 76, "#f6b73b", "#c0741c", "You Win", 38)),
         ("you-lose.png", "png", None, ribbon(260, 76, "#7d8aa0", "#4b566a", "You Lose", 38)),
         # Two people at one screen: the winner is named, on the same gold ribbon as "You Win".
@@ -1266,7 +1370,7 @@ def pictures():
         ("home_screen/cloud03.png", "png", None, cloud_svg(120, 52, 3)),
         ("home_screen/title.png", "png", None, title_svg()),
         ("home_screen/about.png", "png", None, about_svg()),
-    ] + menu_pictures() + [
+    ] + menu_pictures() + online_pictures() + [
         ("health/health_bounds.png", "png", None, health_bounds_svg()),
         ("health/health_red_tips.png", "png", None, health_tip_svg("red")),
         ("health/health_blue_tip.png", "png", None, health_tip_svg("blue")),

@@ -87,10 +87,12 @@ std::shared_ptr<KSHomeScreen> KSHomeScreen::create(Rect frame) {
     screen->rootView_->addSubview(screen->aboutscreen_);
     screen->addSubview(screen->rootView_);
 
-    screen->humanVhuman_ = Rect(156, 113, 168, 31);
-    screen->humanVcomputer_ = Rect(156, 163, 168, 31);
-    screen->practice_ = Rect(156, 212, 168, 31);
-    screen->about_ = Rect(156, 261, 168, 31);
+    // The boards as the menu picture draws them (art/pictures.py): 168 x 31 on the posts, 39 apart.
+    screen->humanVhuman_ = Rect(156, 119, 168, 31);
+    screen->humanVcomputer_ = Rect(156, 158, 168, 31);
+    screen->practice_ = Rect(156, 197, 168, 31);
+    screen->online_ = Rect(156, 236, 168, 31);
+    screen->about_ = Rect(156, 275, 168, 31);
 
     // The clouds drift for the life of the program, behind a match as well; their timer sleeps while a match
     // shows, and they catch up when the menu is back.

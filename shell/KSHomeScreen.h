@@ -59,7 +59,7 @@ public:
     std::shared_ptr<platform::View> rootView_;
     std::shared_ptr<platform::ImageView> homescreen_;
     std::shared_ptr<platform::ImageView> aboutscreen_;
-    platform::Rect humanVhuman_, humanVcomputer_, practice_, about_;
+    platform::Rect humanVhuman_, humanVcomputer_, practice_, online_, about_;
     // The quit board (in the title's layer, so that the clouds pass behind it) and the about screen's
     // controls button, with the areas that answer for them.
     std::shared_ptr<platform::ImageView> quitBoard_, controlsButton_;

@@ -17,6 +17,9 @@ std::vector<ResourcePicture> resourcePictures() {
         {"circle.png", 10, 10, false},
         {"popupplayer1.png", 220, 64, false},
         {"popupplayer2.png", 220, 64, false},
+        // Online, the banner says whose turn it is from this side: the player here, or the one far away.
+        {"yourturn.png", 220, 64, false},
+        {"theirturn.png", 220, 64, false},
         {"you-win.png", 260, 76, false},
         {"you-lose.png", 260, 76, false},
         {"player1-wins.png", 260, 76, false},
@@ -43,6 +46,19 @@ std::vector<ResourcePicture> resourcePictures() {
         {"home_screen/levels.png", 480, 320, false},
         {"home_screen/levels-title.png", 240, 74, false},
         {"home_screen/back.png", 78, 26, false},
+        // The online page: its cards, heading and buttons, the box for an address or a room code, a row of the
+        // games found nearby, and the controller's letter picker with its key caps.
+        {"online/board.png", 480, 320, false},
+        {"online/title.png", 240, 52, false},
+        {"online/host.png", 136, 34, false},
+        {"online/cancel.png", 136, 34, false},
+        {"online/join.png", 66, 34, false},
+        {"online/textbox.png", 160, 34, false},
+        {"online/game.png", 232, 24, false},
+        {"online/picker.png", 340, 132, false},
+        {"online/key.png", 30, 26, false},
+        {"online/key_backspace.png", 62, 26, false},
+        {"online/key_ok.png", 94, 26, false},
         // The focus highlight's corners and edges; the edges are stretched along their length.
         {"focus/corner_tl.png", 12, 12, false},
         {"focus/corner_tr.png", 12, 12, false},

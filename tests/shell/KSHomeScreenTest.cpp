@@ -73,9 +73,10 @@ TEST_F(HomeScreen, MenuAreasAndTheirEdges) {
         Point tap;
         const char* shows;
     } cases[] = {
-        {{160, 120}, "two"},      {{160, 170}, "levels"}, {{160, 220}, "practice"}, {{160, 270}, "about"},
-        {{160, 150}, "home"},     {{156, 113}, "two"},      {{323.9f, 143.9f}, "two"}, {{324, 113}, "home"},
-        {{156, 144}, "home"},     {{155.9f, 120}, "home"},  {{156, 292}, "home"},     {{440, 10}, "home"},
+        {{160, 125}, "two"},      {{160, 165}, "levels"}, {{160, 205}, "practice"}, {{160, 285}, "about"},
+        {{160, 154}, "home"},     {{156, 119}, "two"},      {{323.9f, 149.9f}, "two"}, {{324, 119}, "home"},
+        {{156, 150}, "home"},     {{155.9f, 125}, "home"},  {{156, 306}, "home"},     {{440, 10}, "home"},
+        {{160, 193}, "home"},     {{160, 232}, "home"},     {{160, 271}, "home"},     {{160, 310}, "home"},
     };
     for (const auto& c : cases) {
         SetUp();

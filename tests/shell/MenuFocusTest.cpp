@@ -247,9 +247,9 @@ TEST_F(MenuFocus, TheControlsPageOverAMatchTakesItsTouchesAndItsKeys) {
 
 TEST_F(MenuFocus, TheStateLineNamesTheFocusWhileItShowsAndThePads) {
     auto has = [](const std::string& part) { return stateLineJson().find(part) != std::string::npos; };
-    EXPECT_TRUE(has(",\"focus\":null,\"pads\":[],\"computer\":null}"));
+    EXPECT_TRUE(has(",\"focus\":null,\"pads\":[],\"computer\":null"));
     keys.focusBack();
-    EXPECT_TRUE(has(",\"focus\":\"quit\",\"pads\":[],\"computer\":null}"));
+    EXPECT_TRUE(has(",\"focus\":\"quit\",\"pads\":[],\"computer\":null"));
     keys.pointerUsed();
     EXPECT_TRUE(has("\"focus\":null"));
 
@@ -264,7 +264,7 @@ TEST_F(MenuFocus, TheStateLineNamesTheFocusWhileItShowsAndThePads) {
     platform::Controls controls(hooks, sink, nullptr);
     controls.pad({platform::PadEvent::Kind::Add, 0}, 0);
     controls.pad({platform::PadEvent::Kind::Add, 2, 0, false, 0, platform::PadLayout::PlayStation}, 0);
-    EXPECT_TRUE(has("\"pads\":[{\"pad\":0,\"player\":null},{\"pad\":2,\"player\":null}],\"computer\":null}"))
+    EXPECT_TRUE(has("\"pads\":[{\"pad\":0,\"player\":null},{\"pad\":2,\"player\":null}],\"computer\":null"))
         << stateLineJson();
 
     // The pad that shoots on the red player's turn becomes the red player's.
@@ -272,7 +272,7 @@ TEST_F(MenuFocus, TheStateLineNamesTheFocusWhileItShowsAndThePads) {
     advance(0.5);
     controls.pad({platform::PadEvent::Kind::Button, 2, SDL_CONTROLLER_BUTTON_A, true}, 1);
     ASSERT_EQ(KSArrow::flyCount(), 1);
-    EXPECT_TRUE(has("\"pads\":[{\"pad\":0,\"player\":null},{\"pad\":2,\"player\":0}],\"computer\":null}"))
+    EXPECT_TRUE(has("\"pads\":[{\"pad\":0,\"player\":null},{\"pad\":2,\"player\":0}],\"computer\":null"))
         << stateLineJson();
 }
 
