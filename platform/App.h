@@ -27,8 +27,8 @@ struct GameHooks {
     KeyTargets keys;
     // Turns the game's sound off or on (M): the same switch as the options overlay's sound tick.
     std::function<void()> toggleSound;
-    // An online run (--host, --join, --room): whether it has nothing more to wait for (no match under way, or
-    // its end agreed by both sides). A headless online run ends then, once its script is done.
+    // An online run (--host, --join, --room): whether it has nothing more to wait for (no session, a session
+    // that ended, or a match whose end both sides agreed on). A headless online run ends then.
     std::function<bool()> onlineFinished;
     // The window's icon: a picture among the resources, by file name.
     std::string iconPicture;

@@ -22,8 +22,9 @@ bool stopped() { return QuitSignals::received() != 0 || quitRequested(); }
 
 // An online run plays another process on another clock, so it runs on the real one: the script's times are seconds
 // since launch as a window's are, and the loop sleeps until the next line, timer or message from the network.
-// It ends at a quit line, --quit-after or a signal, or once the script is done and the online side has nothing
-// more to wait for; then it prints a last state line, so that a test sees how the match ended.
+// It ends at a quit line, --quit-after or a signal, or as soon as the online side has nothing more to wait for
+// (the match is over and both sides agree on its end, or the session ended); then it prints a last state line,
+// so that a test sees how the match ended.
 int runOnline(const Options& options, const Script& script, Window& window, const GameHooks& hooks,
               ScriptRecorder& recorder, bool& quit, const QuitSignals& signals) {
     RunLoop& loop = RunLoop::main();
@@ -50,9 +51,9 @@ int runOnline(const Options& options, const Script& script, Window& window, cons
         if (QuitSignals::received()) return QuitSignals::status();
         if (quitRequested() || quit) return 0;
         if (options.quitAfter && clock() >= *options.quitAfter) break;
-        const bool scriptDone = next >= script.events.size() ||
-                                (options.quitAfter && script.events[next].time > *options.quitAfter);
-        if (scriptDone && (!hooks.onlineFinished || hooks.onlineFinished())) break;
+        // The match over and agreed on both sides, or the session over: the rest of the script is for a match
+        // that is no more.
+        if (hooks.onlineFinished && hooks.onlineFinished()) break;
 
         double wake = now + 1.0;
         if (auto d = loop.nextDeadline()) wake = std::min(wake, *d);
