@@ -30,3 +30,4 @@ void KSOnlineSession::leaveAtExit() { gCurrent.reset(); }
 bool KSOnlineSession::ended() const { return true; }
 std::string KSOnlineSession::endMessage() const { return {}; }
 bool KSOnlineSession::finished() const { return true; }
+std::uint16_t KSOnlineSession::listeningPort() const { return 0; }

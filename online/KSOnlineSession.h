@@ -73,6 +73,8 @@ public:
     int agreed() const { return agreed_; }
     // The player id this side plays: 0 (red, shoots first) for the host, 1 for the guest.
     int localPlayer() const { return plan_.role == Role::Host ? 0 : 1; }
+    // The port a host listens on (0 through a relay, or for a guest).
+    std::uint16_t listeningPort() const;
     // Where a friend connects to a host: "192.168.1.20:47010", best first (empty through a relay).
     std::vector<std::string> hostAddresses() const;
     // A line the online page shows while the session waits or connects ("Waiting for a friend to join",
