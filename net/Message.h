@@ -29,6 +29,7 @@ struct Hello {
     std::string token;    // 32 lowercase hex digits
     bool resume = false;  // a reconnection into a match already under way
     std::uint32_t received = 0;
+    friend bool operator==(const Hello&, const Hello&) = default;
 };
 // The host's choice of match (sent once, after the hellos).
 struct Setup {
@@ -36,12 +37,14 @@ struct Setup {
     std::uint64_t seed = 0;
     std::string mode = "two";  // "two" only, for now
     int first = 0;             // the player id that shoots first (0 or 1)
+    friend bool operator==(const Setup&, const Setup&) = default;
 };
 // The figure's aim while its player draws the bow: at most 20 a second, not kept for a replay.
 struct Aim {
     int player = 0;
     float power = 0;  // 0 to 300
     float angle = 0;  // radians, as the figure takes it: -7 to 7
+    friend bool operator==(const Aim&, const Aim&) = default;
 };
 // The arrow loosed: the angle and power exactly as the figure took them. `shot` counts the match's shots from 1.
 struct Release {
@@ -50,6 +53,7 @@ struct Release {
     int player = 0;
     float power = 0;
     float angle = 0;
+    friend bool operator==(const Release&, const Release&) = default;
 };
 // A player changed what shows on the other side too.
 struct OptionsChange {
@@ -57,31 +61,39 @@ struct OptionsChange {
     int player = 0;
     std::string bow;    // "bow" or "crossbow"
     std::string color;  // one of the five colour names
+    friend bool operator==(const OptionsChange&, const OptionsChange&) = default;
 };
 // After a shot came to rest: this side's digest of the match.
 struct Digest {
     std::uint32_t seq = 0;
     std::uint32_t shot = 0;
     std::uint64_t value = 0;  // travels as 16 hex digits
+    friend bool operator==(const Digest&, const Digest&) = default;
 };
 // This side leaves the match, or drops the other for a reason; the connection closes after it.
 struct Leave {
     std::uint32_t seq = 0;
     std::string reason;  // a word of [a-z-], at most 32: "left", "version", "protocol", "flood", "out-of-step", ...
+    friend bool operator==(const Leave&, const Leave&) = default;
 };
 struct Ping {
     std::uint32_t n = 0;
+    friend bool operator==(const Ping&, const Ping&) = default;
 };
 struct Pong {
     std::uint32_t n = 0;
+    friend bool operator==(const Pong&, const Pong&) = default;
 };
 
+// Messages compare field by field (floats as numbers, so -0 equals 0: a test of the bits compares the frames).
 using Message = std::variant<Hello, Setup, Aim, Release, OptionsChange, Digest, Leave, Ping, Pong>;
 
 // The type word of each message, as it starts the frame.
 std::string_view typeName(const Message& message);
 
-// The frame for a message. Floats are written so that they read back bit for bit.
+// The frame for a message, its fields in the order docs/PROTOCOL.md lists them. Floats are written in the fewest
+// digits that read back bit for bit, the same in every locale. The fields are written as they are: a message
+// decode would refuse (a role of "king") makes a frame the other side refuses.
 std::string encode(const Message& message);
 
 // The message a frame holds, or nullopt with a short reason in `why` ("unknown type 'x'", "power 'nan' is not a

@@ -13,11 +13,12 @@ namespace net {
 constexpr std::string_view kRoomAlphabet = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
 constexpr std::size_t kRoomCodeLength = 6;
 
-// A new code from a source of random numbers of the caller's (the relay's own generator).
+// A new code from a source of random numbers of the caller's (the relay's own generator), one call a character;
+// the high bits of each number pick it, so that a generator weak in its low bits still spreads the codes.
 std::string makeRoomCode(std::uint64_t (*random)());
-// The code a player typed, made canonical: upper case, spaces and dashes dropped, and the look-alikes a person may
-// type for the letters of the alphabet read as them (o and 0 as... nothing: they are refused). nullopt when it is
-// not a code.
+// The code a player typed, made canonical: upper case, spaces and dashes dropped ("kx7-m2p" is "KX7M2P"). A
+// character outside the alphabet, look-alikes included (0, O, 1, I, L), makes it nullopt rather than a guess at
+// another room; so does a length other than six.
 std::optional<std::string> normaliseRoomCode(std::string_view typed);
 bool isRoomCode(std::string_view code);
 
