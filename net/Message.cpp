@@ -209,7 +209,8 @@ bool readDigestValue(std::string_view key, std::string_view value, std::uint64_t
 }
 
 constexpr float kMaxPower = 300.0f;
-constexpr float kMaxAngle = 7.0f;
+// A drag's direction reversed lies between a quarter and one and a quarter turns (pi/2 to 5pi/2, up to 7.86).
+constexpr float kMaxAngle = 8.0f;
 constexpr std::array<std::string_view, 2> kRoles = {"host", "guest"};
 constexpr std::array<std::string_view, 1> kModes = {"two"};
 constexpr std::array<std::string_view, 2> kBows = {"bow", "crossbow"};

@@ -43,7 +43,7 @@ struct Setup {
 struct Aim {
     int player = 0;
     float power = 0;  // 0 to 300
-    float angle = 0;  // radians, as the figure takes it: -7 to 7
+    float angle = 0;  // radians, as the figure takes it: -8 to 8 (a shot is pi/2 to 5pi/2)
     friend bool operator==(const Aim&, const Aim&) = default;
 };
 // The arrow loosed: the angle and power exactly as the figure took them. `shot` counts the match's shots from 1.

@@ -76,10 +76,10 @@ TEST(Message, EveryTypeIsWrittenAsTheProtocolShowsAndReadBack) {
 TEST(Message, FloatsComeBackBitForBit) {
     std::vector<float> powers = {0.0f, -0.0f, 300.0f, std::nextafter(300.0f, 0.0f),
                                  std::numeric_limits<float>::denorm_min(), FLT_MIN, std::nextafter(FLT_MIN, 0.0f), 0.1f, 1.0f / 3.0f, 123.456789f, 1e-30f};
-    std::vector<float> angles = {-7.0f, 7.0f, std::nextafter(7.0f, 0.0f), std::nextafter(-7.0f, 0.0f), -0.0f,
+    std::vector<float> angles = {-8.0f, 8.0f, std::nextafter(8.0f, 0.0f), std::nextafter(-8.0f, 0.0f), -0.0f,
                                  -std::numeric_limits<float>::denorm_min(), 3.14159265f, -1e-20f};
     std::mt19937 random(20270103);
-    std::uniform_real_distribution<float> power(0.0f, 300.0f), angle(-7.0f, 7.0f);
+    std::uniform_real_distribution<float> power(0.0f, 300.0f), angle(-8.0f, 8.0f);
     for (int i = 0; i < 20000; ++i) {
         powers.push_back(power(random));
         angles.push_back(angle(random));
@@ -108,6 +108,8 @@ TEST(Message, OtherClientsSpellingsRead) {
         // A double's seventeen digits read as the nearest float.
         {"aim player=1 power=0.30000000000000004 angle=3.9269908169872414", net::Aim{1, 0.3f, 3.9269908f}},
         {"aim player=1 power=300.000000000000000001 angle=-7", net::Aim{1, 300.0f, -7.0f}},
+        // A drag up and to the left of where it began reverses to just past one turn.
+        {"release seq=3 shot=2 player=0 power=120 angle=7.0685835", net::Release{3, 2, 0, 120.0f, 7.0685835f}},
         // Past the smallest float a number is the nearest: zero.
         {"aim player=0 power=1e-50 angle=-0.0000000000000000000000000000000000000000000000000001",
          net::Aim{0, 0.0f, -0.0f}},
@@ -174,7 +176,7 @@ TEST(Message, EachKindOfFaultIsRefusedWithItsReason) {
         {"aim player=0 power= angle=0", "power '' is not a number"},
         {"aim player=0 power=300.00004 angle=0", "power '300.00004' is not a number from 0 to 300"},
         {"aim player=0 power=-1e-40 angle=0", "power '-1e-40' is not a number from 0 to 300"},
-        {"aim player=0 power=1 angle=-7.0000006", "angle '-7.0000006' is not a number from -7 to 7"},
+        {"aim player=0 power=1 angle=-8.0000006", "angle '-8.0000006' is not a number from -8 to 8"},
         {"release seq=1 shot=1 player=0 power=1 angle=1e99999999999999", "angle '1e99999999999999' is not a number"},
         // Ids and flags.
         {"aim player=2 power=1 angle=0", "player '2' is not 0 or 1"},
