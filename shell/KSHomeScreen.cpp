@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "match/KSGameView.h"
+#include "online/KSOnlinePage.h"
 #include "platform/App.h"
 #include "platform/Log.h"
 #include "shell/KSLevelPicker.h"
@@ -34,6 +35,9 @@ const char* const kAboutFade = "about-fade";
 // The level picker fading out to the match, and the menu fading back in over the picker.
 const char* const kLevelFade = "level-fade";
 const char* const kPickerBackFade = "levels-back-fade";
+// The menu fading out to the online page, and back in over it.
+const char* const kOnlineFade = "online-fade";
+const char* const kOnlineBackFade = "online-back-fade";
 
 std::shared_ptr<ImageView> cloudAt(const std::string& path, float x, float y) {
     auto cloud = ImageView::create(path);
@@ -114,8 +118,8 @@ std::optional<platform::Point> KSHomeScreen::aboutClosePoint() const {
 
 std::vector<KSFocusItem> KSHomeScreen::menuItems() const {
     const std::pair<const char*, Rect> boards[] = {{"twoPlayers", humanVhuman_}, {"vsComputer", humanVcomputer_},
-                                                   {"practice", practice_},      {"about", about_},
-                                                   {"quit", quit_}};
+                                                   {"practice", practice_},      {"online", online_},
+                                                   {"about", about_},            {"quit", quit_}};
     std::vector<KSFocusItem> items;
     for (const auto& [name, area] : boards) {
         const platform::Point origin = convertPointToView(area.origin, nullptr);
@@ -125,6 +129,12 @@ std::vector<KSFocusItem> KSHomeScreen::menuItems() const {
 }
 
 std::shared_ptr<KSLevelPicker> KSHomeScreen::levelPicker() const { return pickerShown_ ? levelPicker_ : nullptr; }
+
+std::shared_ptr<KSOnlinePage> KSHomeScreen::onlinePage() const {
+    auto root = KestrinAppDelegate::shared().rootView();
+    if (!onlineShown_ || !root || superview() != root.get()) return nullptr;
+    return onlinePage_;
+}
 
 std::optional<platform::Point> KSHomeScreen::pickerBackPoint() const {
     if (!pickerShown_ || !levelPicker_) return std::nullopt;
@@ -146,6 +156,13 @@ void KSHomeScreen::touchesEnded(const platform::TouchSet& touches) {
     // Once the menu has faded into the level picker, only the picker's boards answer.
     if (pickerShown_) {
         pickerTouched(touches.anyObject().locationInView(levelPicker_.get()));
+        KSMenus::refresh();
+        return;
+    }
+    // The online page reads its own taps once the menu has faded into it.
+    if (onlineShown_ && onlinePage_) {
+        auto page = onlinePage_;
+        page->touched(touches.anyObject().locationInView(page.get()));
         KSMenus::refresh();
         return;
     }
@@ -189,7 +206,14 @@ void KSHomeScreen::touchesEnded(const platform::TouchSet& touches) {
             dropPicker();
             if (computer) pendingLevel_ = computerLevelNamed(*named).value_or(KSComputerLevel::Classic);
         }
+        dropOnline();
         startFade(modes[i].first);
+    }
+    if (platform::rectContainsPoint(online_, location)) {
+        menuFocus_.focus("online");
+        dropPicker();
+        openOnline();
+        startFade(kOnlineFade);
     }
     if (platform::rectContainsPoint(about_, location)) {
         menuFocus_.focus("about");
@@ -226,6 +250,16 @@ void KSHomeScreen::animationFinished(const std::string& animationId, bool, void*
     } else if (animationId == kPickerBackFade && !pickerShown_ && pendingFade_ != kComputerFade) {
         // The menu is back over the picker; a Vs Computer tap meanwhile keeps the picker for its own fade.
         dropPicker();
+    } else if (animationId == kOnlineFade && pendingFade_ == kOnlineFade) {
+        pendingFade_.clear();
+        auto root = KestrinAppDelegate::shared().rootView();
+        if (!root || superview() != root.get()) return;
+        onlineShown_ = true;
+        closeAboutUnseen();
+        if (onlinePage_) onlinePage_->refresh();
+        KSMenus::refresh();
+    } else if (animationId == kOnlineBackFade && !onlineShown_ && pendingFade_ != kOnlineFade) {
+        dropOnline();
     }
 }
 
@@ -243,15 +277,61 @@ void KSHomeScreen::openPicker() {
 
 void KSHomeScreen::showPicker() {
     pickerShown_ = true;
-    // Vs Computer answers while the about screen shows, too. The picker leads back to the menu, so the about
-    // screen, out of sight now, closes.
-    if (isAboutShown()) {
-        aboutscreen_->setAlpha(0);
-        aboutscreen_->setHidden(true);
-        homescreen_->setAlpha(1);
-        title_->setAlpha(1);
-    }
+    closeAboutUnseen();
     KSMenus::refresh();
+}
+
+void KSHomeScreen::closeAboutUnseen() {
+    // The mode boards answer while the about screen shows, too. The picker and the online page lead back to the
+    // menu, so the about screen, out of sight now, closes.
+    if (!isAboutShown()) return;
+    aboutscreen_->setAlpha(0);
+    aboutscreen_->setHidden(true);
+    homescreen_->setAlpha(1);
+    title_->setAlpha(1);
+}
+
+void KSHomeScreen::openOnline() {
+    if (!onlinePage_) {
+        onlinePage_ = KSOnlinePage::create(Rect(0, 0, 480, 320));
+        // Above the loading picture and beneath the menu, which fades into it.
+        insertSubview(onlinePage_, 1);
+    }
+    onlinePage_->setAlpha(1);
+}
+
+std::shared_ptr<KSOnlinePage> KSHomeScreen::showOnlinePage() {
+    auto root = KestrinAppDelegate::shared().rootView();
+    if (!root || superview() != root.get()) return nullptr;
+    dropPicker();
+    openOnline();
+    pendingFade_.clear();
+    onlineShown_ = true;
+    closeAboutUnseen();
+    // Shown at once: a value set outside an animation block ends the menu's glide where it is.
+    rootView_->setAlpha(0);
+    onlinePage_->refresh();
+    KSMenus::refresh();
+    return onlinePage_;
+}
+
+void KSHomeScreen::leaveOnlinePage() {
+    if (!onlineShown_) return;
+    onlineShown_ = false;
+    if (onlinePage_) onlinePage_->close();
+    View::beginAnimations(kOnlineBackFade);
+    setAnimationDelegateToSelf();
+    rootView_->setAlpha(1);
+    View::commitAnimations();
+    KSMenus::refresh();
+}
+
+void KSHomeScreen::dropOnline() {
+    onlineShown_ = false;
+    if (!onlinePage_) return;
+    onlinePage_->close();
+    onlinePage_->removeFromSuperview();
+    onlinePage_.reset();
 }
 
 void KSHomeScreen::pickerTouched(platform::Point location) {
@@ -351,6 +431,9 @@ void KSHomeScreen::takeBackControl() {
     // A mode fade that ends after this point must not pull a match over the menu again.
     pendingFade_.clear();
     dropPicker();
+    // The online page stays open under a match its session started, and shows again when the match is over;
+    // one still fading in when the match came is let go.
+    if (!onlineShown_) dropOnline();
     auto root = KestrinAppDelegate::shared().rootView();
     if (root) {
         if (!root->subviews().empty()) {
@@ -362,7 +445,8 @@ void KSHomeScreen::takeBackControl() {
         resumeClouds();
     }
     becomeFirstResponder();
-    rootView_->setAlpha(1);
+    rootView_->setAlpha(onlineShown_ ? 0 : 1);
+    if (onlineShown_ && onlinePage_) onlinePage_->refresh();
     KSMenus::refresh();
 }
 

@@ -13,12 +13,14 @@
 
 class KSGameView;
 class KSLevelPicker;
+class KSOnlinePage;
 
 // The kinds of match the menu starts, named as the state line names them.
 enum class KSMatchMode { Two, Computer, Practice };
 
 // The menu shown at launch and after every match: background, menu artwork, title and three drifting clouds;
-// three menu areas start a mode after a fade, a fourth opens the about screen, and a quit board ends the game.
+// three menu areas start a mode after a fade, a fourth fades into the online page, a fifth opens the about
+// screen, and a quit board ends the game.
 // The about screen has a button that opens the controls page. Vs Computer fades into the level picker, unless
 // the command line named the level, and a level's board fades out to the match.
 class KSHomeScreen : public platform::View {
@@ -44,6 +46,14 @@ public:
     std::shared_ptr<KSLevelPicker> levelPicker() const;
     // Where Esc taps while the picker shows: its Back board.
     std::optional<platform::Point> pickerBackPoint() const;
+    // The online page, once the menu has faded into it (or a session that ended put it there) and until its Back
+    // leaves it; null while the home screen is not what the root view shows.
+    std::shared_ptr<KSOnlinePage> onlinePage() const;
+    // Shows the online page at once, with no fade (what an online session's end does); the page, new or the one
+    // that was open.
+    std::shared_ptr<KSOnlinePage> showOnlinePage();
+    // The page's Back: the menu fades in over it, and the page goes once the fade is over.
+    void leaveOnlinePage();
     // What the keys' focus rests on, in screen points: the menu's boards and the quit board, or the about
     // screen's two buttons.
     std::vector<KSFocusItem> menuItems() const;
@@ -87,9 +97,16 @@ private:
     void leavePicker();
     void dropPicker();
     void placePickerClouds();
+    void openOnline();
+    void dropOnline();
+    void closeAboutUnseen();
 
     // The picker in the home screen beneath the menu, from the Vs Computer board's tap on; it takes the touches
     // once the menu has faded into it (pickerShown_).
     std::shared_ptr<KSLevelPicker> levelPicker_;
     bool pickerShown_ = false;
+    // The online page, beneath the menu as the picker is, from the Online board's tap on; it takes the touches
+    // once the menu has faded into it (onlineShown_).
+    std::shared_ptr<KSOnlinePage> onlinePage_;
+    bool onlineShown_ = false;
 };

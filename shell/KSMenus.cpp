@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "match/KSGameView.h"
+#include "online/KSLetterPicker.h"
+#include "online/KSOnlinePage.h"
 #include "overlay/KSOptionsScreen.h"
 #include "shell/KSControlsPage.h"
 #include "shell/KSFocusHighlight.h"
@@ -91,6 +93,15 @@ std::optional<Menu> menuOnScreen() {
     }
     auto home = KSHomeScreen::sharedInstance();
     if (!home || home->superview() != root.get()) return std::nullopt;
+    if (auto page = home->onlinePage()) {
+        // The letter picker lies over the page and takes the keys while it is open.
+        if (auto letters = page->picker()) {
+            letters->focus_.setItems(letters->focusItems());
+            return Menu{&letters->focus_, letters.get(), nullptr};
+        }
+        page->focus_.setItems(page->focusItems());
+        return Menu{&page->focus_, page.get(), nullptr};
+    }
     if (auto picker = home->levelPicker()) {
         picker->focus_.setItems(picker->focusItems());
         return Menu{&picker->focus_, picker.get(), nullptr};
@@ -153,9 +164,9 @@ bool KSMenus::focusBack() {
     auto home = KSHomeScreen::sharedInstance();
     auto root = KestrinAppDelegate::shared().rootView();
     // Only the home screen's menu answers Esc itself: it asks nothing and puts the focus on the quit board.
-    // Elsewhere Esc taps the button it stands for (the level picker's Back among them).
+    // Elsewhere Esc taps the button it stands for (the level picker's Back and the online page's among them).
     if (shownControls() || !home || !root || home->superview() != root.get() || home->isAboutShown() ||
-        home->levelPicker()) {
+        home->levelPicker() || home->onlinePage()) {
         refresh();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "flight/KSArrow.h"
 #include "match/KSGameView.h"
+#include "online/KSOnlinePage.h"
 #include "platform/Log.h"
 #include "shell/KSHomeScreen.h"
 #include "shell/KSMenus.h"
@@ -33,9 +34,10 @@ platform::KeyTargets kestrinKeyTargets() {
                 return std::nullopt;
             return match->optionsButtonPoint();
         }
-        // On the home screen Esc leaves the level picker and closes the about screen; on the menu itself it puts
-        // the focus on the quit board (focusBack).
+        // On the home screen Esc leaves the level picker and the online page (closing its letter picker first)
+        // and closes the about screen; on the menu itself it puts the focus on the quit board (focusBack).
         if (auto home = KSHomeScreen::sharedInstance(); home && home->superview()) {
+            if (auto page = home->onlinePage()) return page->backPoint();
             if (auto back = home->pickerBackPoint()) return back;
             return home->aboutClosePoint();
         }

@@ -3,6 +3,7 @@
 #include <random>
 #include <set>
 
+#include "online/KSOnlinePage.h"
 #include "tests/support/LaunchedGame.h"
 
 using namespace shelltest;
@@ -11,8 +12,25 @@ using platform::Rect;
 
 namespace {
 
+constexpr Point kOnlineBoard{240, 251};
+
 class HomeScreen : public LaunchedGame {
 protected:
+    // The online page lists no games here and hosts or joins nothing: the tests of the menu use no network.
+    void SetUp() override {
+        LaunchedGame::SetUp();
+        KSOnlinePage::setBrowse([] { return std::unique_ptr<net::LanBrowser>(); });
+        KSOnlinePage::setBegin([](const KSOnlineSession::Plan&, std::string& error) {
+            error = "no network in this test";
+            return std::shared_ptr<KSOnlineSession>();
+        });
+    }
+    void TearDown() override {
+        KSOnlinePage::setBrowse({});
+        KSOnlinePage::setBegin({});
+        LaunchedGame::TearDown();
+    }
+
     // What the screen shows once the effects of a tap have run out.
     std::string showing() const {
         if (auto m = match()) {
@@ -21,6 +39,7 @@ protected:
         }
         if (!homeShows()) return "nothing";
         if (home()->levelPicker()) return "levels";
+        if (KSOnlinePage::shown()) return "online";
         return home()->aboutscreen_->isHidden() ? "home" : "about";
     }
 
@@ -77,6 +96,7 @@ TEST_F(HomeScreen, MenuAreasAndTheirEdges) {
         {{160, 154}, "home"},     {{156, 119}, "two"},      {{323.9f, 149.9f}, "two"}, {{324, 119}, "home"},
         {{156, 150}, "home"},     {{155.9f, 125}, "home"},  {{156, 306}, "home"},     {{440, 10}, "home"},
         {{160, 193}, "home"},     {{160, 232}, "home"},     {{160, 271}, "home"},     {{160, 310}, "home"},
+        {{160, 240}, "online"},   {{323.9f, 266.9f}, "online"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -243,6 +263,17 @@ TEST_F(HomeScreen, ModeAreasAnswerWhileTheAboutScreenShows) {
     m = startComputer(kClassicBoard);
     ASSERT_TRUE(m);
     EXPECT_TRUE(m->isAgainstComp());
+    m.reset();
+    home()->takeBackControl();
+
+    // So does the online page.
+    tap(kAboutButton);
+    advance(0.5);
+    tap(kOnlineBoard);
+    advance(0.5);
+    EXPECT_EQ(showing(), "online");
+    EXPECT_TRUE(home()->aboutscreen_->isHidden());
+    EXPECT_EQ(home()->homescreen_->alpha(), 1.0f);
 }
 
 TEST_F(HomeScreen, SecondTapDuringAFadeStartsOneMatchOfTheNewestChoice) {
@@ -253,6 +284,8 @@ TEST_F(HomeScreen, SecondTapDuringAFadeStartsOneMatchOfTheNewestChoice) {
         {kTwoPlayersButton, kComputerButton, "levels"},
         {kComputerButton, kPracticeButton, "practice"},
         {kTwoPlayersButton, kTwoPlayersButton, "two"},
+        {kOnlineBoard, kPracticeButton, "practice"},
+        {kComputerButton, kOnlineBoard, "online"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -264,6 +297,8 @@ TEST_F(HomeScreen, SecondTapDuringAFadeStartsOneMatchOfTheNewestChoice) {
         advance(1.0);
         ASSERT_EQ(root()->subviews().size(), 1u);
         EXPECT_EQ(showing(), c.shows);
+        // What the newer tap replaced is gone from beneath the menu.
+        EXPECT_LE(home()->subviews().size(), 3u);
         TearDown();
     }
 }
@@ -319,7 +354,8 @@ TEST_F(HomeScreen, TouchStormNeverLeavesTwoScreens) {
     const Point hotspots[] = {kTwoPlayersButton, kComputerButton, kPracticeButton, kAboutButton, {450, 20},
                               {455, 20},          {40, 285},       {370, 300},      {420, 70},    {300, 200},
                               {200, 250},         {60, 70},        {195, 135},      {320, 135},   {390, 245},
-                              kClassicBoard,      kEasyBoard,      kHardBoard,      kMasterBoard, kLevelsBackBoard};
+                              kClassicBoard,      kEasyBoard,      kHardBoard,      kMasterBoard, kLevelsBackBoard,
+                              kOnlineBoard,       {108, 113},      {296, 113},      {415, 113},   {240, 230}};
     std::set<std::string> seen;
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SetUp();
@@ -349,7 +385,7 @@ TEST_F(HomeScreen, TouchStormNeverLeavesTwoScreens) {
         TearDown();
     }
     // The storm is only worth something if it went everywhere.
-    for (const char* place : {"home", "about", "levels", "two", "computer", "practice", "options"}) {
+    for (const char* place : {"home", "about", "levels", "online", "two", "computer", "practice", "options"}) {
         EXPECT_TRUE(seen.count(place)) << "the storm never reached " << place;
     }
 }

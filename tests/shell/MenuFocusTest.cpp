@@ -74,8 +74,8 @@ TEST_F(MenuFocus, TheFirstMoveShowsTheFocusAndLaterOnesGoRoundTheMenu) {
         FocusMove move;
         const char* to;
     } steps[] = {
-        {FocusMove::Down, "vsComputer"}, {FocusMove::Down, "practice"},    {FocusMove::Down, "about"},
-        {FocusMove::Down, "twoPlayers"},  // round to the top of the column
+        {FocusMove::Down, "vsComputer"}, {FocusMove::Down, "practice"},    {FocusMove::Down, "online"},
+        {FocusMove::Down, "about"},      {FocusMove::Down, "twoPlayers"},  // round to the top of the column
         {FocusMove::Up, "quit"},           {FocusMove::Up, "about"},       {FocusMove::Left, "quit"},
         {FocusMove::Right, "twoPlayers"}, {FocusMove::Left, "quit"},      {FocusMove::Down, "twoPlayers"},
         // Tab goes in reading order: the quit board at the top first, then the column, and round.
