@@ -301,7 +301,11 @@ bool KSOnlinePage::edit(Edit edit) {
             if (!text_.empty()) text_.pop_back();
             break;
         case Edit::Enter: join(); break;
-        case Edit::Leave: focus_.focus("join"); break;
+        case Edit::Leave:
+            // The keys took the focus out of the box, so it shows where it went.
+            focus_.focus("join");
+            KSMenuFocus::setShown(true);
+            break;
     }
     refresh();
     KSMenus::refresh();

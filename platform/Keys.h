@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/Geometry.h"
 
@@ -23,6 +24,9 @@ struct KeyAimStart {
 
 // The ways a menu's focus moves: the arrows, W/A/S/D, the D-pad and the left stick; Tab and Shift+Tab.
 enum class FocusMove { Up, Down, Left, Right, Next, Previous };
+
+// The keys a text box answers itself while it takes typed text: Backspace, Enter (or the keypad's), Esc.
+enum class TextEdit { Erase, Enter, Leave };
 
 // The game's answers, asked at the moment a key is pressed. Each may be empty, and each answer may be nullopt:
 // then the key does nothing on that screen.
@@ -55,6 +59,15 @@ struct KeyTargets {
     std::function<bool()> menuShown;
     // The controller's Back (Select) button and F1: opens the controls page, or closes it. True when it did.
     std::function<bool()> toggleControls;
+
+    // Typing (the online page's box for an address or a room code). While `typing` answers true, the keys that
+    // type a character (letters, digits, punctuation, Space) type it and do nothing else, so W/A/S/D move no focus
+    // and M mutes nothing; the window asks for typed text only then.
+    std::function<bool()> typing;
+    // Text typed, as the system composed it (UTF-8, perhaps more than one character). True when the box took it.
+    std::function<bool(const std::string& utf8)> typeText;
+    // Backspace, Enter and Esc while typing. True when the box took the key.
+    std::function<bool(TextEdit edit)> editText;
 };
 
 }  // namespace platform

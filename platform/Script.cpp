@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/internal/NumberText.h"
 #include "platform/internal/Quote.h"
@@ -48,6 +49,58 @@ bool upOrDown(const std::string& word, bool& down) {
     return true;
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A text line's words: one quoted string as scriptText writes it, or a bare word without quotes or backslashes.
+// nullopt with the reason when it is neither.
+std::optional<std::string> textOf(const std::string& rest, std::string& why) {
+    for (unsigned char c : rest) {
+        if (c < 0x20 || c >= 0x7f) {
+            why = "'text' holds a byte that is not printable ASCII (write it as \\xHH)";
+            return std::nullopt;
+        }
+    }
+    if (rest.empty() || rest[0] != '\'') {
+        if (rest.find_first_of("'\\ \t") != std::string::npos) {
+            why = "'text' needs one word, or its text in single quotes";
+            return std::nullopt;
+        }
+        return rest;
+    }
+    std::string out;
+    size_t i = 1;
+    for (; i < rest.size() && rest[i] != '\''; ++i) {
+        if (rest[i] != '\\') {
+            out += rest[i];
+            continue;
+        }
+        if (++i == rest.size()) break;
+        if (rest[i] == '\\' || rest[i] == '\'') {
+            out += rest[i];
+        } else if (rest[i] == 'x' && i + 2 < rest.size() && hexDigit(rest[i + 1]) >= 0 && hexDigit(rest[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigit(rest[i + 1]) * 16 + hexDigit(rest[i + 2]));
+            i += 2;
+        } else {
+            why = "'text' knows the escapes \\\\, \\' and \\xHH only";
+            return std::nullopt;
+        }
+    }
+    if (i >= rest.size()) {
+        why = "'text' has no closing quote";
+        return std::nullopt;
+    }
+    if (i + 1 != rest.size()) {
+        why = "'text' takes nothing after its closing quote";
+        return std::nullopt;
+    }
+    return out;
+}
+
 std::string trimEnd(const std::string& s) {
     size_t e = s.size();
     while (e > 0 && isSpace(s[e - 1])) --e;
@@ -55,6 +108,23 @@ std::string trimEnd(const std::string& s) {
 }
 
 }  // namespace
+
+std::string scriptText(const std::string& text) {
+    std::string out = "'";
+    for (unsigned char c : text) {
+        if (c == '\'' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f || c == '#') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "'";
+}
 
 std::optional<Script> parseScript(const std::string& text, std::string& error) {
     Script script;
@@ -114,6 +184,16 @@ std::optional<Script> parseScript(const std::string& text, std::string& error) {
             // The file name is the rest of the line, so that it may hold spaces.
             if (w.size() < 3) return fail("'screenshot' needs a file name");
             ev.file = trimEnd(line.substr(w[2].at));
+        } else if (cmd == "text") {
+            ev.kind = ScriptEvent::Kind::Text;
+            if (w.size() < 3) return fail("'text' needs something to type");
+            std::string why;
+            auto typed = textOf(trimEnd(line.substr(w[2].at)), why);
+            if (!typed) return fail(why);
+            if (typed->empty()) return fail("'text' needs something to type");
+            if (typed->size() > kLongestScriptText)
+                return fail("'text' types at most " + std::to_string(kLongestScriptText) + " bytes");
+            ev.text = std::move(*typed);
         } else if (cmd == "key") {
             ev.kind = ScriptEvent::Kind::Key;
             if (w.size() < 4 || !upOrDown(w.back().text, ev.down))

@@ -11,7 +11,7 @@
 namespace platform {
 
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, Tap, State, Screenshot, Quit, Key, PadAdd, PadRemove, PadButton, PadAxis };
+    enum class Kind { Down, Move, Up, Tap, State, Screenshot, Quit, Key, PadAdd, PadRemove, PadButton, PadAxis, Text };
     double time = 0;
     Kind kind = Kind::State;
     Point point;
@@ -22,6 +22,7 @@ struct ScriptEvent {
     bool down = false;  // a key's or a button's
     int pad = 0;        // the pad's number
     int value = 0;      // an axis's, -32768 to 32767; a PadAdd's layout (0 Xbox, 1 PlayStation, 2 Nintendo)
+    std::string text;   // what a text line types, its escapes undone
 };
 
 struct Script {
@@ -38,6 +39,13 @@ constexpr unsigned long long kLargestScript = 64ULL * 1024 * 1024;
 
 // Pads a script may name: 0 to 15.
 constexpr unsigned long long kScriptPads = 16;
+
+// The most a text line may type, in bytes: more than any box of the game holds.
+constexpr size_t kLongestScriptText = 256;
+
+// Text as a text line writes it: in single quotes, with a backslash before a quote or a backslash, and every byte
+// that is not printable ASCII, and '#' (which would start a comment), as \xHH; parseScript reads it back exactly.
+std::string scriptText(const std::string& text);
 
 // Parses the text of a script. On a malformed line, returns nullopt and sets error to "script:LINE: …".
 std::optional<Script> parseScript(const std::string& text, std::string& error);

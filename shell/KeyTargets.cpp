@@ -57,6 +57,25 @@ platform::KeyTargets kestrinKeyTargets() {
     keys.pointerUsed = KSMenus::pointerUsed;
     keys.menuShown = KSMenus::menuShown;
     keys.toggleControls = KSMenus::toggleControls;
+    // The online page's box takes typed text while it has the focus; its keys are Backspace, Enter and Esc.
+    keys.typing = [] {
+        auto page = KSOnlinePage::shown();
+        return page && page->isTyping();
+    };
+    keys.typeText = [](const std::string& utf8) {
+        auto page = KSOnlinePage::shown();
+        return page && page->type(utf8);
+    };
+    keys.editText = [](platform::TextEdit edit) {
+        auto page = KSOnlinePage::shown();
+        if (!page) return false;
+        switch (edit) {
+            case platform::TextEdit::Erase: return page->edit(KSOnlinePage::Edit::Erase);
+            case platform::TextEdit::Enter: return page->edit(KSOnlinePage::Edit::Enter);
+            case platform::TextEdit::Leave: return page->edit(KSOnlinePage::Edit::Leave);
+        }
+        return false;
+    };
     return keys;
 }
 

@@ -52,6 +52,30 @@ const char* layoutName(PadLayout layout) {
     return "xbox";
 }
 
+// Whether a key types a character into a text box: by what the layout gives it, and by its place for a key that
+// types on a US keyboard (a script's keys have only their place), with no modifier but Shift.
+bool typesCharacter(const KeyPress& press) {
+    if ((press.modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return false;
+    if (press.keycode >= 0x20 && press.keycode < 0x7f) return true;
+    const SDL_Scancode s = press.scancode;
+    return (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_0) || s == SDL_SCANCODE_SPACE ||
+           (s >= SDL_SCANCODE_MINUS && s <= SDL_SCANCODE_SLASH) || s == SDL_SCANCODE_NONUSBACKSLASH ||
+           (s >= SDL_SCANCODE_KP_DIVIDE && s <= SDL_SCANCODE_KP_PERIOD && s != SDL_SCANCODE_KP_ENTER);
+}
+
+// The keys a text box answers itself, with no modifier but Shift (Alt+Enter stays full screen).
+std::optional<TextEdit> textEditOf(const KeyPress& press) {
+    if ((press.modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return std::nullopt;
+    switch (press.scancode) {
+        case SDL_SCANCODE_BACKSPACE: return TextEdit::Erase;
+        // A held Enter or Esc acts once, as it does everywhere; a held Backspace takes one character at each repeat.
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return press.repeat ? std::nullopt : std::optional(TextEdit::Enter);
+        case SDL_SCANCODE_ESCAPE: return press.repeat ? std::nullopt : std::optional(TextEdit::Leave);
+        default: return std::nullopt;
+    }
+}
+
 std::string padLine(const PadEvent& e) {
     std::string line = std::to_string(e.pad) + " ";
     switch (e.kind) {
@@ -122,6 +146,22 @@ void Controls::key(const KeyPress& given, bool down, double t) {
     // without going up, is written to a recording after a release, so that its replay reads it as a new press.
     if (!press.repeat && keysHeld_.count(sc) != 0) recordKey(sc, false, t);
     keysHeld_.insert(sc);
+    // While a box takes typed text, the keys that type come back as text (text()) and are no command here; the
+    // box's own keys are the box's. A key that does neither keeps its meaning (the arrows leave the box).
+    if (typing()) {
+        if (auto edit = textEditOf(press)) {
+            lastDevice_ = InputDevice::Keys;
+            if (!press.repeat) {
+                recordModifiers(press.modifiers, t);
+                recordedAs_[sc] = sc;
+            }
+            recordKey(sc, true, t);
+            if (hooks_.keys.editText(*edit)) return;
+        } else if (typesCharacter(press)) {
+            lastDevice_ = InputDevice::Keys;
+            return;
+        }
+    }
     const KeyStep step = translateKey(press);
     if (step.command != KeyCommand::None) lastDevice_ = InputDevice::Keys;
     // What a recording needs to play the game again: every key that does something to the game (not the
@@ -160,6 +200,16 @@ void Controls::recordKey(SDL_Scancode scancode, bool down, double t) {
 }
 
 bool Controls::pointerHolds() const { return sink_.pointerHolds && sink_.pointerHolds(); }
+
+bool Controls::typing() const {
+    return hooks_.keys.typing && hooks_.keys.editText && hooks_.keys.typeText && !aim_.isHeld() && hooks_.keys.typing();
+}
+
+void Controls::text(const std::string& utf8, double t) {
+    if (utf8.empty() || !typing()) return;
+    lastDevice_ = InputDevice::Keys;
+    if (hooks_.keys.typeText(utf8) && recorder_) recorder_->text(t, utf8);
+}
 
 bool Controls::menuShown() const { return hooks_.keys.menuShown && hooks_.keys.menuShown(); }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/App.h"
@@ -60,6 +61,10 @@ public:
     // earlier lines hold down.
     void key(const KeyPress& press, bool down, double t);
     void scriptKey(SDL_Scancode scancode, bool down, double t);
+    // Text typed (UTF-8, as the system composed it from the keys, or a script's text line), at game time t.
+    void text(const std::string& utf8, double t);
+    // Whether a text box takes typed text now, so the window asks the system for it.
+    bool typing() const;
     void pad(const PadEvent& event, double t);
 
     // The keys or a pad hold the virtual touch down.

@@ -99,6 +99,9 @@ bool playScriptEvent(const ScriptEvent& ev, Window& window, int screenshotScale,
             pad.kind = PadEvent::Kind::Button;
             if (controls) controls->pad(pad, ev.time);
             break;
+        case ScriptEvent::Kind::Text:
+            if (controls) controls->text(ev.text, ev.time);
+            break;
         case ScriptEvent::Kind::PadAxis:
             pad.kind = PadEvent::Kind::Axis;
             if (controls) controls->pad(pad, ev.time);

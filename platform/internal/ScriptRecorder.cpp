@@ -57,6 +57,11 @@ void ScriptRecorder::key(double t, const std::string& name, bool down) {
 
 void ScriptRecorder::pad(double t, const std::string& what) { line(t, "pad " + what); }
 
+void ScriptRecorder::text(double t, const std::string& utf8) {
+    for (size_t at = 0; at < utf8.size(); at += kLongestScriptText)
+        line(t, "text " + scriptText(utf8.substr(at, kLongestScriptText)));
+}
+
 bool ScriptRecorder::close() {
     if (file_) {
         const bool closed = std::fclose(file_) == 0;

@@ -25,6 +25,8 @@ public:
     void key(double t, const std::string& name, bool down);
     // A pad line: "TIME pad N add LAYOUT|remove|button NAME down|up|axis NAME VALUE".
     void pad(double t, const std::string& what);
+    // Typed text: "TIME text 'TEXT'", quoted as scriptText quotes it, in as many lines as a script line holds.
+    void text(double t, const std::string& utf8);
     // The run's end: "TIME quit", so that the recording plays back for as long as the run lasted.
     void quit(double t);
     // Closes the file; false when any line since it was opened could not be written. The first failure is

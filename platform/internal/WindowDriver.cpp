@@ -33,6 +33,19 @@
 
 namespace platform {
 
+namespace {
+
+// The system composes typed text (and shows its input method or on-screen keyboard) only while a box of the game
+// takes it, so that letters elsewhere stay plain keys.
+void followTyping(const Controls& controls) {
+    const bool typing = controls.typing();
+    if (typing == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+    if (typing) SDL_StartTextInput();
+    else SDL_StopTextInput();
+}
+
+}  // namespace
+
 WindowDriver::WindowDriver(const Options& options, const GameHooks& hooks, ScriptRecorder& recorder)
     : options_(options), hooks_(hooks), recorder_(recorder) {}
 
@@ -296,6 +309,7 @@ int WindowDriver::run(Window& root, const Script& script) {
             }
             got = SDL_PollEvent(&e);
         }
+        followTyping(*controls_);
     }
 }
 
@@ -742,6 +756,10 @@ WindowDriver::Outcome WindowDriver::handle(Window& root, const SDL_Event& e, dou
                 followControls();
                 return outcome_;
             }
+            return Outcome::None;
+        case SDL_TEXTINPUT:
+            controls_->text(e.text.text, t);
+            followTyping(*controls_);
             return Outcome::None;
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:

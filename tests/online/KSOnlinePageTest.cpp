@@ -18,10 +18,13 @@
 #include "online/KSOnlineSession.h"
 #include "platform/internal/Controls.h"
 #include "platform/internal/PadEvent.h"
+#include "platform/internal/ScriptPlayer.h"
+#include "platform/internal/ScriptRecorder.h"
 #include "shell/KSMenus.h"
 #include "shell/KSSettings.h"
 #include "shell/KeyTargets.h"
 #include "shell/StateLine.h"
+#include "sound/KSSoundManager.h"
 #include "tests/support/LaunchedGame.h"
 
 using platform::FocusMove;
@@ -266,6 +269,92 @@ TEST_F(OnlinePage, WhatTheSessionSaysIsShown) {
     tap(kBack);
     advance(0.3);
     EXPECT_FALSE(KSOnlinePage::shown());
+}
+
+TEST_F(OnlinePage, TheKeysTypeIntoTheBoxRatherThanMoveTheFocusOrMute) {
+    auto page = openPage();
+    ASSERT_TRUE(page);
+    auto& c = controls();
+    double t = 1;
+    auto key = [&](SDL_Scancode k) {
+        c.scriptKey(k, true, t);
+        c.scriptKey(k, false, t);
+        t += 0.1;
+    };
+    auto boxFocused = [&] { return page->focus_.focused() && page->focus_.focused()->name == "address"; };
+    // Outside the box the letters are the menus' keys: W moves the focus.
+    key(SDL_SCANCODE_D);
+    key(SDL_SCANCODE_D);
+    ASSERT_EQ(focused(), "address");
+    EXPECT_TRUE(c.typing());
+
+    // In it, the keys that type are only typing: W, A, S, D, M and Space come as text and do nothing else.
+    for (SDL_Scancode k : {SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_M,
+                           SDL_SCANCODE_SPACE, SDL_SCANCODE_PERIOD, SDL_SCANCODE_1})
+        key(k);
+    EXPECT_TRUE(boxFocused());
+    EXPECT_TRUE(KSSoundManager::isSoundOn());
+    EXPECT_TRUE(plans.empty());
+    c.text("wasd m.1", t);
+    EXPECT_EQ(page->text(), "wasd m.1");
+    // Only printable ASCII is kept, and at most 64 characters.
+    c.text("\xc3\xa9\t\x7f:", t);
+    EXPECT_EQ(page->text(), "wasd m.1:");
+    c.text(std::string(100, '9'), t);
+    EXPECT_EQ(page->text().size(), KSOnlinePage::kLongestText);
+    EXPECT_NE(KSOnlinePage::stateJson().find("\"text\":\"wasd m.1:999"), std::string::npos);
+
+    // Backspace takes one back, and each repeat of a held one another.
+    c.scriptKey(SDL_SCANCODE_BACKSPACE, true, t);
+    c.scriptKey(SDL_SCANCODE_BACKSPACE, true, t);
+    c.scriptKey(SDL_SCANCODE_BACKSPACE, false, t);
+    EXPECT_EQ(page->text().size(), KSOnlinePage::kLongestText - 2);
+    for (size_t i = 0; i < KSOnlinePage::kLongestText; ++i) key(SDL_SCANCODE_BACKSPACE);
+    EXPECT_EQ(page->text(), "");
+    c.text("192.168.1.20", t);
+
+    // Enter joins what the box holds.
+    key(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(plans.size(), 1u);
+    ASSERT_TRUE(plans[0].join);
+    EXPECT_EQ(plans[0].join->host, "192.168.1.20");
+    EXPECT_TRUE(boxFocused());
+
+    // Esc leaves the box for Join, where the letters move the focus again and text goes nowhere; a second Esc
+    // is Back.
+    key(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(focused(), "join");
+    EXPECT_EQ(KSOnlinePage::shown(), page);
+    EXPECT_FALSE(c.typing());
+    c.text("x", t);
+    EXPECT_EQ(page->text(), "192.168.1.20");
+    key(SDL_SCANCODE_A);
+    EXPECT_EQ(focused(), "address");
+    // The arrows leave the box as well.
+    key(SDL_SCANCODE_UP);
+    EXPECT_EQ(focused(), "back");
+    key(SDL_SCANCODE_ESCAPE);
+    advance(0.3);
+    EXPECT_FALSE(KSOnlinePage::shown());
+    // On the menu the keys are the menu's again.
+    key(SDL_SCANCODE_M);
+    EXPECT_FALSE(KSSoundManager::isSoundOn());
+}
+
+// A script's text line reaches the box as typed text does, and only while the box takes it.
+TEST_F(OnlinePage, AScriptTypesThroughItsTextLines) {
+    auto page = openPage();
+    ASSERT_TRUE(page);
+    std::string error;
+    auto script = platform::parseScript("1 text 'K7 QX'\n1.1 text 2M\n", error);
+    ASSERT_TRUE(script) << error;
+    controls();
+    platform::ScriptRecorder recorder;
+    for (const auto& ev : script->events) platform::playScriptEvent(ev, *window, 1, {}, recorder);
+    EXPECT_EQ(page->text(), "") << "the box had not the focus";
+    tap(kBox);
+    for (const auto& ev : script->events) platform::playScriptEvent(ev, *window, 1, {}, recorder);
+    EXPECT_EQ(page->text(), "K7 QX2M");
 }
 
 TEST_F(OnlinePage, AGameFoundNearbyIsARowThatJoinsItByATapOrTheFocus) {

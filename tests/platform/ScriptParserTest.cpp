@@ -151,12 +151,59 @@ TEST(Script, MalformedLinesAreReportedWithTheirLineNumber) {
         {" \f\t# a comment after a form feed\n", "script:1: "},
         {"1\vtap 240 128\n", "script:1: "},
         {"1 tap\f240 128\n", "script:1: "},
+        // Text lines: something to type, one bare word or one quoted text with known escapes, printable bytes.
+        {"1 text\n", "script:1: "},
+        {"1 text ''\n", "script:1: "},
+        {"1 text two words\n", "script:1: "},
+        {"1 text 'open\n", "script:1: "},
+        {"1 text 'done' more\n", "script:1: "},
+        {"1 text 'a\\n'\n", "script:1: "},
+        {"1 text 'a\\x4'\n", "script:1: "},
+        {"1 text 'a\\'\n", "script:1: "},
+        {"1 text it's\n", "script:1: "},
+        {"1 text back\\slash\n", "script:1: "},
+        {"1 text '\x01'\n", "script:1: "},
+        {"1 text '\xc3\xa9'\n", "script:1: "},
+        {"1 text '" + std::string(257, 'x') + "'\n", "script:1: "},
+        {"1 text 'a#b'\n", "script:1: "},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(parseScript(c.text, error)) << c.text;
         EXPECT_EQ(error.rfind(c.prefix, 0), 0u) << c.text << " gave " << error;
         EXPECT_GT(error.size(), std::string(c.prefix).size()) << "says what is wrong";
+    }
+}
+
+// A text line types what it quotes, and scriptText quotes any text so that it reads back byte for byte.
+TEST(Script, TextLinesTypeWhatTheyQuote) {
+    const struct {
+        const char* line;
+        std::string typed;
+    } read[] = {
+        {"1 text 192.168.1.20", "192.168.1.20"},
+        {"1 text K7QX2M   ", "K7QX2M"},
+        {"1 text 'two words'", "two words"},
+        {"1 text ' padded '  # a comment", " padded "},
+        {"1 text 'it\\'s'", "it's"},
+        {"1 text 'a\\\\b'", "a\\b"},
+        {"1 text '\\x23\\x41\\xc3\\xA9'", "#A\xc3\xa9"},
+    };
+    for (const auto& r : read) {
+        std::string error;
+        auto script = parseScript(r.line, error);
+        ASSERT_TRUE(script) << r.line << ": " << error;
+        ASSERT_EQ(script->events.size(), 1u);
+        EXPECT_EQ(script->events[0].kind, ScriptEvent::Kind::Text) << r.line;
+        EXPECT_EQ(script->events[0].text, r.typed) << r.line;
+    }
+    for (const std::string& text :
+         {std::string("plain"), std::string("a b#c'd\\e"), std::string("\x01\x7f\xff\n\t"), std::string(256, '#')}) {
+        std::string error;
+        auto script = parseScript("2 text " + scriptText(text) + "\n", error);
+        ASSERT_TRUE(script) << scriptText(text) << ": " << error;
+        EXPECT_EQ(script->events[0].text, text) << scriptText(text);
+        for (unsigned char c : scriptText(text)) EXPECT_TRUE(c >= 0x20 && c < 0x7f && c != '#') << scriptText(text);
     }
 }
 

@@ -42,4 +42,39 @@ TEST_F(Driver, ARecordedRunPlaysBackAsTheSameTouches) {
     EXPECT_EQ(original[2].at, (Point{15.123457f, 24.987654f}));
 }
 
+// Text typed into a box is written as text lines, and the box's keys as keys, so that the replay types the same.
+TEST_F(Driver, TypedTextIsRecordedSoThatItPlaysBackTheSame) {
+    std::string box;
+    hooks_.keys.typing = [] { return true; };
+    hooks_.keys.typeText = [&box](const std::string& utf8) {
+        box += utf8;
+        return true;
+    };
+    hooks_.keys.editText = [&box](TextEdit edit) {
+        if (edit == TextEdit::Erase && !box.empty()) box.pop_back();
+        if (edit == TextEdit::Enter) box += "<enter>";
+        return true;
+    };
+    Options o = headless(
+        "0.5 text 'a\\x23b\\'c d'\n"
+        "0.6 key Backspace down\n0.7 key Backspace down\n0.8 key Backspace up\n"
+        "0.9 key W down\n0.9 key W up\n"  // a key that types brings no text of its own, and is not written
+        "1 text '\\xc3\\xa9'\n"
+        "1.1 key Return down\n1.2 key Return up\n");
+    o.record = path("typed.txt");
+    ASSERT_EQ(run(o), 0) << stderr_;
+    const std::string typed = box;
+    EXPECT_EQ(typed, "a#b'c\xc3\xa9<enter>");
+
+    std::ifstream in(path("typed.txt"));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_THAT(text.str(), HasSubstr("0.5 text 'a\\x23b\\'c d'\n"));
+    EXPECT_THAT(text.str(), HasSubstr("0.7 key Backspace down\n0.8 key Backspace up\n"));
+    EXPECT_THAT(text.str(), ::testing::Not(HasSubstr("key W")));
+    box.clear();
+    ASSERT_EQ(run(headless(text.str())), 0) << stderr_;
+    EXPECT_EQ(box, typed);
+}
+
 }  // namespace
