@@ -75,7 +75,8 @@ TEST(Message, EveryTypeIsWrittenAsTheProtocolShowsAndReadBack) {
 // The shot both sides play must be the same to the last bit, or the matches drift apart.
 TEST(Message, FloatsComeBackBitForBit) {
     std::vector<float> powers = {0.0f, -0.0f, 300.0f, std::nextafter(300.0f, 0.0f),
-                                 std::numeric_limits<float>::denorm_min(), FLT_MIN, std::nextafter(FLT_MIN, 0.0f), 0.1f, 1.0f / 3.0f, 123.456789f, 1e-30f};
+                                 std::numeric_limits<float>::denorm_min(), FLT_MIN, std::nextafter(FLT_MIN, 0.0f),
+                                 0.1f, 1.0f / 3.0f, 123.456789f, 1e-30f};
     std::vector<float> angles = {-8.0f, 8.0f, std::nextafter(8.0f, 0.0f), std::nextafter(-8.0f, 0.0f), -0.0f,
                                  -std::numeric_limits<float>::denorm_min(), 3.14159265f, -1e-20f};
     std::mt19937 random(20270103);
