@@ -52,6 +52,9 @@ public:
     static std::shared_ptr<KSOnlineSession> begin(const Plan& plan, std::string& error);
     // The local player leaves: the other side is told, and the session ends. Nothing when there is none.
     static void leave();
+    // A recording's online line, played without the network: how the session began ("begin host seed=N"), what
+    // the other side said ("hear FRAME"), a new connection ("link") and a lost one ("lost REASON").
+    static void replayLine(const std::string& words);
     // The run ends: as leave(), but no page is shown.
     static void leaveAtExit();
     // Forgets the session without a word to anyone (the tests' reset).
@@ -102,6 +105,8 @@ public:
 private:
     struct Impl;
     bool start(std::string& error);
+    void install();
+    void linkFresh();
     net::Url relayUrl(const std::string& room) const;
     void connectTo(const net::Url& url);
     void adopt(const std::shared_ptr<net::Link>& link);
@@ -110,6 +115,7 @@ private:
     void sendHello();
     void sendReliable(net::Message message);
     void sendNow(const net::Message& message);
+    void sendLeave(const std::string& reason);
     void onFrame(const std::string& text);
     void relayWords(const std::string& text);
     void take(const net::Hello& hello);

@@ -152,6 +152,10 @@ public:
 
 const Options& commandLine() { return gCommandLine; }
 
+void recordOnlineLine(const std::string& words) {
+    if (ScriptRecorder* recorder = ScriptRecorder::active()) recorder->online(RunLoop::main().now(), words);
+}
+
 void requestQuit() { gQuitRequested = true; }
 bool quitRequested() { return gQuitRequested; }
 void clearQuitRequest() { gQuitRequested = false; }

@@ -30,6 +30,8 @@ struct GameHooks {
     // An online run (--host, --join, --room): whether it has nothing more to wait for (no session, a session
     // that ended, or a match whose end both sides agreed on). A headless online run ends then.
     std::function<bool()> onlineFinished;
+    // A script's (a recording's) online line: what an online match heard, played again without the network.
+    std::function<void(const std::string& words)> onlineLine;
     // The window's icon: a picture among the resources, by file name.
     std::string iconPicture;
 };
@@ -40,6 +42,9 @@ int runApplication(const Options& options, const GameHooks& hooks);
 
 // The command line of the run (the defaults before runApplication and after it).
 const Options& commandLine();
+
+// Writes an online line into the run's recording (--record), at the run loop's time; nothing without one.
+void recordOnlineLine(const std::string& words);
 
 // Ends the run as Ctrl+Q does, once the game's current work is done (the home screen's quit board).
 void requestQuit();

@@ -194,6 +194,17 @@ std::optional<Script> parseScript(const std::string& text, std::string& error) {
             if (typed->size() > kLongestScriptText)
                 return fail("'text' types at most " + std::to_string(kLongestScriptText) + " bytes");
             ev.text = std::move(*typed);
+        } else if (cmd == "online") {
+            // What an online match heard from the other side, as a recording of it keeps it.
+            ev.kind = ScriptEvent::Kind::Online;
+            if (w.size() < 3) return fail("'online' needs what was heard");
+            std::string why;
+            auto said = textOf(trimEnd(line.substr(w[2].at)), why);
+            if (!said) return fail(why);
+            if (said->empty()) return fail("'online' needs what was heard");
+            if (said->size() > kLongestOnlineLine)
+                return fail("'online' holds at most " + std::to_string(kLongestOnlineLine) + " bytes");
+            ev.text = std::move(*said);
         } else if (cmd == "key") {
             ev.kind = ScriptEvent::Kind::Key;
             if (w.size() < 4 || !upOrDown(w.back().text, ev.down))

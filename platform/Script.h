@@ -11,7 +11,7 @@
 namespace platform {
 
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, Tap, State, Screenshot, Quit, Key, PadAdd, PadRemove, PadButton, PadAxis, Text };
+    enum class Kind { Down, Move, Up, Tap, State, Screenshot, Quit, Key, PadAdd, PadRemove, PadButton, PadAxis, Text, Online };
     double time = 0;
     Kind kind = Kind::State;
     Point point;
@@ -22,7 +22,7 @@ struct ScriptEvent {
     bool down = false;  // a key's or a button's
     int pad = 0;        // the pad's number
     int value = 0;      // an axis's, -32768 to 32767; a PadAdd's layout (0 Xbox, 1 PlayStation, 2 Nintendo)
-    std::string text;   // what a text line types, its escapes undone
+    std::string text;   // what a text line types, or what an online line says, its escapes undone
 };
 
 struct Script {
@@ -42,6 +42,9 @@ constexpr unsigned long long kScriptPads = 16;
 
 // The most a text line may type, in bytes: more than any box of the game holds.
 constexpr size_t kLongestScriptText = 256;
+
+// The most an online line may hold: one of the network's messages as it was heard.
+constexpr size_t kLongestOnlineLine = 512;
 
 // Text as a text line writes it: in single quotes, with a backslash before a quote or a backslash, and every byte
 // that is not printable ASCII, and '#' (which would start a comment), as \xHH; parseScript reads it back exactly.

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         startOnlineFromCommandLine(platform::commandLine());
         return window;
     };
+    hooks.onlineLine = KSOnlineSession::replayLine;
     hooks.onlineFinished = [] {
         auto session = KSOnlineSession::current();
         return !session || session->finished();

@@ -102,6 +102,9 @@ bool playScriptEvent(const ScriptEvent& ev, Window& window, int screenshotScale,
         case ScriptEvent::Kind::Text:
             if (controls) controls->text(ev.text, ev.time);
             break;
+        case ScriptEvent::Kind::Online:
+            if (hooks.onlineLine) hooks.onlineLine(ev.text);
+            break;
         case ScriptEvent::Kind::PadAxis:
             pad.kind = PadEvent::Kind::Axis;
             if (controls) controls->pad(pad, ev.time);

@@ -11,7 +11,12 @@
 
 namespace platform {
 
+namespace {
+ScriptRecorder* gActive = nullptr;
+}
+
 bool ScriptRecorder::open(const std::string& path, unsigned long long seed) {
+    gActive = this;
     path_ = path;
     failed_ = false;
     file_ = std::fopen(path.c_str(), "w");
@@ -62,7 +67,14 @@ void ScriptRecorder::text(double t, const std::string& utf8) {
         line(t, "text " + scriptText(utf8.substr(at, kLongestScriptText)));
 }
 
+void ScriptRecorder::online(double t, const std::string& words) {
+    if (words.size() <= kLongestOnlineLine) line(t, "online " + scriptText(words));
+}
+
+ScriptRecorder* ScriptRecorder::active() { return gActive; }
+
 bool ScriptRecorder::close() {
+    if (gActive == this) gActive = nullptr;
     if (file_) {
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;

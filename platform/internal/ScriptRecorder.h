@@ -27,6 +27,10 @@ public:
     void pad(double t, const std::string& what);
     // Typed text: "TIME text 'TEXT'", quoted as scriptText quotes it, in as many lines as a script line holds.
     void text(double t, const std::string& utf8);
+    // What an online match heard or decided: "TIME online 'WORDS'", quoted as scriptText quotes it.
+    void online(double t, const std::string& words);
+    // The recorder of the run, while one is open.
+    static ScriptRecorder* active();
     // The run's end: "TIME quit", so that the recording plays back for as long as the run lasted.
     void quit(double t);
     // Closes the file; false when any line since it was opened could not be written. The first failure is
