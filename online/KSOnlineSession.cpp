@@ -31,3 +31,4 @@ bool KSOnlineSession::ended() const { return true; }
 std::string KSOnlineSession::endMessage() const { return {}; }
 bool KSOnlineSession::finished() const { return true; }
 std::uint16_t KSOnlineSession::listeningPort() const { return 0; }
+void KSOnlineSession::replayLine(const std::string&) {}
