@@ -42,7 +42,13 @@ std::shared_ptr<Link> connect(const Url& url);
 // ones, then the rest; the loopback last, and only when there is nothing else).
 std::vector<std::string> localAddresses();
 
-// Ends the network's thread, closing every link (at the end of the program, and the tests' reset).
+// Ends the network's thread, closing every link and listener at once (at the end of the program, and the tests'
+// reset). Links the game still holds stay closed; the next listen or connect starts the thread again.
 void shutdown();
+
+// The handshake's limit, 10 s, for the links made from now on: a test of a connection that never completes its
+// handshake sets a short one, and puts 10 back.
+constexpr double kHandshakeSeconds = 10;
+void setHandshakeTimeoutForTests(double seconds);
 
 }  // namespace net
