@@ -8,6 +8,7 @@
 // answers the counts as JSON. Everything about a client is bounded by the limits below.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,9 +16,16 @@
 
 namespace relay {
 
+// The default port, the one players type least.
+constexpr std::uint16_t kDefaultPort = 47011;
+// No frame larger than this is ever taken in: the game's largest message is far smaller, and a relay that took
+// more would give a hostile client room to make it hold a lot for each connection.
+constexpr std::size_t kLargestFrameBytes = 65536;
+
 struct Limits {
-    int connectionsPerAddress = 8;
+    int connectionsPerAddress = 8;  // open connections from one IP address, counted from the moment of accepting
     int rooms = 5000;
+    int clients = 12000;            // connections seated in rooms, over all rooms
     std::size_t frameBytes = 4096;
     int framesPerSecond = 60;       // per client, averaged over a second, with a burst of as many again
     double idleRoomSeconds = 120;   // a room where no frame passed for this long is closed
@@ -27,29 +35,36 @@ struct Limits {
 
 struct Config {
     std::string listen = "127.0.0.1";
-    std::uint16_t port = 47011;
+    std::uint16_t port = kDefaultPort;
     Limits limits;
     std::optional<std::string> certFile, keyFile;  // both, for wss://
     double drainSeconds = 5;                       // after SIGTERM, how long clients get to hear it
+    // Where the relay's log lines go, one call per line without its newline; standard error when empty. Called on
+    // the relay's own thread.
+    std::function<void(const std::string&)> log;
 };
 
-// The counts /status answers, and the tests read.
+// The counts /status answers, and the tests read. `clients` are the connections seated in rooms; bytes are the
+// payloads of WebSocket frames, in from clients and out to them (the relay's own words among them).
 struct Status {
     std::uint64_t rooms = 0, clients = 0, bytesIn = 0, bytesOut = 0, refusals = 0, roomsOpened = 0;
 };
 
 // Parses kestrin-relay's command line (without the program name). nullopt with a message (and the usage) in
-// `message` for a bad one; `message` holds the usage for --help, with `exitNow` set.
+// `message` for a bad one; for --help and --version, nullopt with `exitNow` set and what to print in `message`.
 std::optional<Config> parseRelayCommandLine(const std::vector<std::string>& args, std::string& message,
                                             bool& exitNow);
 
+// The command line's usage, as --help prints it.
+std::string relayUsage();
+
 class Server {
 public:
-    // Binds; nullptr with the reason in `error`.
+    // Binds and listens; nullptr with the reason in `error`.
     static std::unique_ptr<Server> create(const Config& config, std::string& error);
     virtual ~Server() = default;
     virtual std::uint16_t port() const = 0;
-    // Runs until drained (blocks); the threads it uses are its own.
+    // Runs until drained (blocks), on the calling thread alone.
     virtual void run() = 0;
     // From any thread or a signal's watcher: tell every client the relay is closing, give them drainSeconds, stop.
     virtual void drain() = 0;

@@ -1,1 +1,0 @@
-#include "relay/Relay.h"
