@@ -232,9 +232,7 @@ void KSOnlinePage::refresh() {
     }
     status_->setText(session ? session->statusText() : "");
 
-    placeholder_->setHidden(!text_.empty());
-    // While the keys type into it, a bar at the end shows where the next character goes.
-    typed_->setText(text_ + (isTyping() ? "|" : ""));
+    showBox();
 
     games_ = browser_ ? browser_->games() : std::vector<net::LanGame>{};
     for (size_t i = 0; i < gameRows_.size(); ++i) {
@@ -246,6 +244,12 @@ void KSOnlinePage::refresh() {
     noGames_->setHidden(!games_.empty());
 
     focus_.setItems(focusItems());
+}
+
+void KSOnlinePage::showBox() {
+    placeholder_->setHidden(!text_.empty());
+    // While the keys type into it, a bar at the end shows where the next character goes.
+    typed_->setText(text_ + (isTyping() ? "|" : ""));
 }
 
 std::vector<KSFocusItem> KSOnlinePage::focusItems() const {

@@ -77,6 +77,8 @@ public:
 
     // Reads the session, the games and the box again and lays out what shows.
     void refresh();
+    // Shows the box's words again, with the bar where typing goes while it types (after a move of the focus).
+    void showBox();
 
     // What the page does when it goes: the browser stops, and the session forgets the page.
     void close();

@@ -114,6 +114,8 @@ std::optional<Menu> menuOnScreen() {
 }  // namespace
 
 void KSMenus::refresh() {
+    // The online page's box shows whether it types, which follows the focus.
+    if (auto page = KSOnlinePage::shown()) page->showBox();
     const auto menu = menuOnScreen();
     const KSFocusItem* item = menu ? menu->focus->focused() : nullptr;
     if (!KSMenuFocus::isShown() || !item) {
