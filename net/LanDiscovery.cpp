@@ -33,6 +33,10 @@ constexpr std::size_t kMaxField = 32;
 // The longest line an announcement can be: the magic, the protocol, a version and a name of 32 each, a port of 5
 // digits and four spaces. Anything longer is not ours and is dropped unread.
 constexpr std::size_t kMaxDatagram = kMagic.size() + kProtocol.size() + 2 * kMaxField + 5 + 4;
+// The most games a browser lists at once. A real network holds a few; the cap keeps a flood of made-up
+// announcements (each names its own port) from growing the list without end. Past it, a new game waits until
+// one of those listed falls silent.
+constexpr std::size_t kMaxGames = 32;
 
 std::atomic<long long> periodMs{kLanPeriod.count()};
 std::atomic<long long> expiryMs{kLanExpiry.count()};
@@ -183,7 +187,8 @@ private:
         while (!stop_.raised()) {
             pollfd waits[2] = {{socket_.fd(), POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
             if (::poll(waits, 2, untilNextExpiry()) < 0 && errno != EINTR) {
-                platform::log("LAN: listening for games failed (%@)", std::string(std::strerror(errno)));
+                const int error = errno;
+                platform::log("LAN: listening for games failed (%@)", std::string(std::strerror(error)));
                 return;
             }
             bool changed = false;
@@ -223,6 +228,7 @@ private:
             entry.game = std::move(game);
             return true;
         }
+        if (entries_.size() >= kMaxGames) return false;
         entries_.push_back({std::move(game), now});
         return true;
     }

@@ -38,7 +38,7 @@ std::unique_ptr<LanAnnouncer> announceGame(std::uint16_t port, const std::string
 class LanBrowser {
 public:
     virtual ~LanBrowser() = default;
-    // What was heard in the last 3 s, one entry per address and port, in the order first heard.
+    // What was heard in the last 3 s, one entry per address and port, in the order first heard; at most 32.
     virtual std::vector<LanGame> games() const = 0;
     // Called on the game's thread when the list changed (a game appeared or went). Never called once the browser
     // is destroyed, even for a change heard just before.

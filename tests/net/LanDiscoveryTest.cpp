@@ -3,8 +3,11 @@
 // network namespace of their own, whose loopback carries the group (or, to see the game carry on without
 // multicast, does not). Without root to make one they skip.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -219,6 +222,41 @@ TEST_F(LanOnTheWire, ABrowserGoneBeforeItsNewsArrivesIsNeverCalled) {
     browser.reset();
     platform::runPosted();
     EXPECT_FALSE(called);
+}
+
+// Sends one datagram to the announcements' group, as another machine on the network would.
+void sendToGroup(const std::string& text) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in group{};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(47012);
+    ::inet_pton(AF_INET, "239.255.47.10", &group.sin_addr);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &one, sizeof one);
+    EXPECT_EQ(::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&group), sizeof group),
+              static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
+
+TEST_F(LanOnTheWire, AFloodOfMadeUpGamesFillsTheListNoFurther) {
+    if (!insideNamespace()) return runInsideNamespace(Multicast::Routed);
+
+    auto browser = net::browseGames();
+    // Each names a port of its own, so each would be a game of its own; the one too long for an announcement
+    // is never listed.
+    sendToGroup(std::string(600, 'k'));
+    for (int port = 1; port <= 100; ++port) sendToGroup(net::announcementLine(port, "1.0", "flood"));
+    // The first game heard again under another name, last: once the list shows the name, the browser has read
+    // the whole flood, which arrives in the order sent.
+    sendToGroup(net::announcementLine(1, "1.0", "renamed"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto games = browser->games();
+        return !games.empty() && games.front().name == "renamed";
+    }));
+    const auto games = browser->games();
+    ASSERT_EQ(games.size(), 32u);
+    EXPECT_EQ(games.back().port, 32);
 }
 
 TEST_F(LanOnTheWire, WithoutMulticastTheGameSaysSoOnceAndCarriesOn) {
