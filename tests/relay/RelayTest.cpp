@@ -9,6 +9,8 @@
 
 #include "tests/relay/RelayClient.h"
 #include "tests/relay/RunningRelay.h"
+#include "tests/relay/TestCertificate.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -446,6 +448,64 @@ TEST(Relay, DrainTellsEveryClientDropsHandshakesAndStops) {
     EXPECT_TRUE(relay.stop(4)) << "the relay stopped as soon as its clients were gone, before its drain time";
     Client late;
     EXPECT_FALSE(late.open(relay.port(), "/room/new", 2));
+}
+
+// With a certificate and key the relay speaks TLS alone: wss:// for the rooms and https:// for /status, with the
+// certificate it was given; a plain client gets nothing but a closed connection, and the relay serves on.
+TEST(Relay, WithACertificateServesRoomsOverWssAndStatusOverHttps) {
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string cert = (scratch.path() / "cert.pem").string(), key = (scratch.path() / "key.pem").string();
+    ASSERT_TRUE(relaytest::makeTestCertificate(cert, key));
+    relay::Config config = quickConfig();
+    config.certFile = cert;
+    config.keyFile = key;
+    RunningRelay relay(config);
+    ASSERT_TRUE(relay.running()) << relay.error();
+
+    boost::asio::ssl::context trust(boost::asio::ssl::context::tls_client);
+    trust.load_verify_file(cert);
+    trust.set_verify_mode(boost::asio::ssl::verify_peer);
+    relaytest::TlsClient host(trust), guest(trust);
+    ASSERT_TRUE(host.open(relay.port(), "/room/new")) << host.error();
+    const std::string code = codeIn(host.read());
+    ASSERT_FALSE(code.empty());
+    ASSERT_TRUE(guest.open(relay.port(), "/room/" + code)) << guest.error();
+    EXPECT_EQ(guest.read(), "relay room code=" + code);
+    EXPECT_EQ(guest.read(), "relay paired");
+    EXPECT_EQ(host.read(), "relay paired");
+    ASSERT_TRUE(guest.send("shot 60 0.9"));
+    EXPECT_EQ(host.read(), "shot 60 0.9");
+
+    Client plain;
+    EXPECT_FALSE(plain.open(relay.port(), "/room/" + code));
+    EXPECT_FALSE(relaytest::httpRequest(relay.port(), "/status"));
+
+    const auto answer = relaytest::httpRequest(relay.port(), "/status", relaytest::http::verb::get, &trust);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_NE(answer->body.find("\"rooms\":1,\"clients\":2"), std::string::npos) << answer->body;
+}
+
+TEST(Relay, ACertificateItCannotUseIsNamed) {
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string cert = (scratch.path() / "cert.pem").string(), key = (scratch.path() / "key.pem").string();
+    const std::string otherCert = (scratch.path() / "other.pem").string();
+    const std::string otherKey = (scratch.path() / "other-key.pem").string();
+    ASSERT_TRUE(relaytest::makeTestCertificate(cert, key));
+    ASSERT_TRUE(relaytest::makeTestCertificate(otherCert, otherKey));
+    relay::Config config = quickConfig();
+    config.port = 0;
+    std::string error;
+    config.certFile = key;
+    config.keyFile = key;
+    EXPECT_FALSE(relay::Server::create(config, error));
+    EXPECT_NE(error.find("certificate"), std::string::npos) << error;
+    config.certFile = cert;
+    config.keyFile = otherKey;
+    EXPECT_FALSE(relay::Server::create(config, error));
+    EXPECT_NE(error.find("key"), std::string::npos) << error;
 }
 
 // The command line, as a service file or a person writes it.
