@@ -175,6 +175,8 @@ void KSArrow::reportRestIfLast() {
     if (flyCount() != 0 || !match_.isAlive()) return;
     // The next shooter may aim from now on, before the shot's end is reported: its bow frames are decoded ahead.
     if (auto next = KSPlayer::currentPlayer()) KSPlayer::offerBowFrames(next.get());
+    // The match as the shot left it, before anything else can happen in it (no shot is loosed before this).
+    if (match_.shotAtRest) match_.shotAtRest();
     // The end of the shot goes to the arrow's own match, and only while that match is there; the arrow lies in
     // that match's arrows layer, so its timer goes with the match.
     auto report = match_.arrowHitTheGround;

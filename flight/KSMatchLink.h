@@ -17,6 +17,8 @@ struct KSMatchLink {
     std::function<std::vector<std::weak_ptr<KSHitTarget>>()> targets;
     std::function<void(platform::Point)> followArrowAtLocation;
     std::function<void()> arrowHitTheGround;
+    // The last arrow in flight has just come to rest (arrowHitTheGround follows after the settling delay).
+    std::function<void()> shotAtRest;
     std::function<void(float health, int player)> setHealth;
 
     bool isAlive() const { return !match.expired(); }

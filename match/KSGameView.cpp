@@ -112,6 +112,9 @@ KSMatchLink KSGameView::link() {
     link.arrowHitTheGround = [weak]() {
         if (auto g = weak.lock()) g->arrowHitTheGround();
     };
+    link.shotAtRest = [weak]() {
+        if (auto g = weak.lock(); g && g->isOnline()) g->onlineShotAtRest();
+    };
     link.setHealth = [weak](float health, int player) {
         if (auto g = weak.lock()) g->setHealth(health, player);
     };

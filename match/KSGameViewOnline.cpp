@@ -67,7 +67,7 @@ void KSGameView::remoteRelease(float power, float angle) {
     powerLabel_->setHidden(true);
     // The shot does not wait behind this side's banner.
     if (paused_) dismissTurnPicture();
-    shooter->takeAimNow(platform::UserInfo{power, angle});
+    shooter->takeShotNow(power, angle);
     fireArrow();
 }
 

@@ -57,8 +57,6 @@ void KSGameView::fireArrow() {
 }
 
 void KSGameView::arrowHitTheGround() {
-    // Online, both sides compare the match as it now stands, the last shot's included.
-    if (isOnline()) onlineShotAtRest();
     // A fatal hit has already swung the camera back to player 1; the match stays as it ended.
     if (gameOver_) return;
 

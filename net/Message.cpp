@@ -209,6 +209,8 @@ bool readDigestValue(std::string_view key, std::string_view value, std::uint64_t
 }
 
 constexpr float kMaxPower = 300.0f;
+// The figure keeps a drag's power half again (a crossbow 412.5): a release carries what it keeps.
+constexpr float kMaxReleasePower = 450.0f;
 // A drag's direction reversed lies between a quarter and one and a quarter turns (pi/2 to 5pi/2, up to 7.86).
 constexpr float kMaxAngle = 8.0f;
 constexpr std::array<std::string_view, 2> kRoles = {"host", "guest"};
@@ -265,7 +267,7 @@ struct Schema<Release> {
     static constexpr std::array<std::string_view, 5> keys = {"seq", "shot", "player", "power", "angle"};
     static bool read(const Values& v, Release& m, std::string& why) {
         return readWhole(keys[0], v[0], m.seq, why) && readWhole(keys[1], v[1], m.shot, why) &&
-               readBit(keys[2], v[2], m.player, why) && readNumber(keys[3], v[3], 0, kMaxPower, m.power, why) &&
+               readBit(keys[2], v[2], m.player, why) && readNumber(keys[3], v[3], 0, kMaxReleasePower, m.power, why) &&
                readNumber(keys[4], v[4], -kMaxAngle, kMaxAngle, m.angle, why);
     }
 };

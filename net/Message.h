@@ -46,7 +46,8 @@ struct Aim {
     float angle = 0;  // radians, as the figure takes it: -8 to 8 (a shot is pi/2 to 5pi/2)
     friend bool operator==(const Aim&, const Aim&) = default;
 };
-// The arrow loosed: the angle and power exactly as the figure took them. `shot` counts the match's shots from 1.
+// The arrow loosed: the angle and power exactly as the figure took them, the power as the figure keeps it (half
+// again the drag's, 412.5 for a crossbow: 0 to 450). `shot` counts the match's shots from 1.
 struct Release {
     std::uint32_t seq = 0;
     std::uint32_t shot = 0;

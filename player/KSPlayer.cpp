@@ -178,9 +178,17 @@ void KSPlayer::setPowerAndAngle(const platform::UserInfo& aim) {
     if (aim.size() < 2) return;
     float p = storedPower(aim[0].floatValue(), bowType_ == "crossbow");
     float a = aim[1].floatValue();
+    takePose(p, a, aim.size() == 3 && aim[2].boolValue());
+}
+
+void KSPlayer::takeShotNow(float keptPower, float angle) {
+    cancelHandOvers();
+    takePose(keptPower, angle, false);
+}
+
+void KSPlayer::takePose(float p, float a, bool animated) {
     // A figure never takes an aim that is not finite: its arrow would fly for ever.
     if (!std::isfinite(p) || !std::isfinite(a)) return;
-    bool animated = aim.size() == 3 && aim[2].boolValue();
     power_ = p;
     angle_ = a;
 

@@ -62,6 +62,8 @@ public:
     // figure the drag's final aim, so that the arrow leaves with what the readouts showed, and a drag taken
     // away lowers the bow for good.
     void takeAimNow(const platform::UserInfo& aim);
+    // The same with the power as the figure keeps it (storedPower's), exactly: another game's loosed shot.
+    void takeShotNow(float keptPower, float angle);
     void releaseBow();
     void setArrowVisible(bool visible);
 
@@ -95,6 +97,7 @@ public:
     platform::AffineTransform bowPose(float angle) const;
 
 private:
+    void takePose(float keptPower, float angle, bool animated);
     // How far the bow stands out from the figure along its own axis at an aim angle.
     float bowPush(float angle) const;
     platform::Point bowPoint(float power, float angle, float offsetX, float offsetY, bool followArrow) const;

@@ -11,6 +11,7 @@
 #include "platform/internal/Controls.h"
 #include "platform/internal/QuitSignals.h"
 #include "platform/internal/ScriptPlayer.h"
+#include "platform/internal/ScriptRecorder.h"
 
 namespace platform {
 
@@ -63,6 +64,8 @@ int runOnline(const Options& options, const Script& script, Window& window, cons
         pollfd fds[2] = {{postedWorkFd(), POLLIN, 0}, {signals.fd(), POLLIN, 0}};
         ::poll(fds, 2, static_cast<int>(std::ceil(waitMs)));
     }
+    // The recording lasts as long as the run did, so that it plays back to the same end.
+    recorder.quit(loop.now());
     printStateLine(hooks);
     return QuitSignals::received() ? QuitSignals::status() : 0;
 }

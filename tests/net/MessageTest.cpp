@@ -111,6 +111,9 @@ TEST(Message, OtherClientsSpellingsRead) {
         {"aim player=1 power=300.000000000000000001 angle=-7", net::Aim{1, 300.0f, -7.0f}},
         // A drag up and to the left of where it began reverses to just past one turn.
         {"release seq=3 shot=2 player=0 power=120 angle=7.0685835", net::Release{3, 2, 0, 120.0f, 7.0685835f}},
+        // A release carries the power the figure keeps: a crossbow's 412.5, a full drag's 450.
+        {"release seq=4 shot=3 player=1 power=412.5 angle=5.5", net::Release{4, 3, 1, 412.5f, 5.5f}},
+        {"release seq=5 shot=4 player=0 power=450 angle=5.5", net::Release{5, 4, 0, 450.0f, 5.5f}},
         // Past the smallest float a number is the nearest: zero.
         {"aim player=0 power=1e-50 angle=-0.0000000000000000000000000000000000000000000000000001",
          net::Aim{0, 0.0f, -0.0f}},
@@ -176,6 +179,7 @@ TEST(Message, EachKindOfFaultIsRefusedWithItsReason) {
         {"aim player=0 power=1,5 angle=0", "power '1,5' is not a number"},
         {"aim player=0 power= angle=0", "power '' is not a number"},
         {"aim player=0 power=300.00004 angle=0", "power '300.00004' is not a number from 0 to 300"},
+        {"release seq=1 shot=1 player=0 power=450.00004 angle=0", "power '450.00004' is not a number from 0 to 450"},
         {"aim player=0 power=-1e-40 angle=0", "power '-1e-40' is not a number from 0 to 300"},
         {"aim player=0 power=1 angle=-8.0000006", "angle '-8.0000006' is not a number from -8 to 8"},
         {"release seq=1 shot=1 player=0 power=1 angle=1e99999999999999", "angle '1e99999999999999' is not a number"},
