@@ -157,7 +157,7 @@ public:
         : Connection(std::move(context), std::move(tls)),
           ws_(std::forward<StreamArgs>(streamArgs)...),
           resolver_(context_->io),
-          closeTimer_(context_->io) {}
+          deadline_(context_->io) {}
 
     // ---- The client ----
 
@@ -166,6 +166,11 @@ public:
         host_ = url.endpoint.host;
         port_ = url.endpoint.port;
         path_ = url.path;
+        // Finding the host and connecting to it share one limit, which the name's lookup would not keep by itself.
+        deadline_.expires_after(kConnectTimeout);
+        deadline_.async_wait([self = self()](const error_code& error) {
+            if (!error && self->state_ == State::Connecting) self->fail("timed out");
+        });
         resolver_.async_resolve(host_, std::to_string(port_),
                                 [self = self()](const error_code& error, const tcp::resolver::results_type& results) {
                                     self->resolved(error, results);
@@ -266,6 +271,8 @@ private:
     void connected(const error_code& error, const tcp::endpoint& endpoint) {
         if (state_ == State::Done) return;
         if (error) return fail(describe(error));
+        state_ = State::Handshaking;
+        deadline_.cancel();
         remote_ = formatEndpoint(endpoint);
         noDelay();
         if constexpr (kTls) {
@@ -273,7 +280,12 @@ private:
             // The name goes in the hello for a server that holds certificates for several; an address never does.
             if (!isAddressLiteral(host_)) SSL_set_tlsext_host_name(tls.native_handle(), host_.c_str());
             tls.set_verify_mode(ssl::verify_peer);
-            tls.set_verify_callback(ssl::host_name_verification(host_));
+            tls.set_verify_callback([this, check = ssl::host_name_verification(host_)](
+                                        bool preverified, ssl::verify_context& certificate) mutable {
+                const bool trusted = check(preverified, certificate);
+                if (preverified && !trusted) wrongName_ = true;
+                return trusted;
+            });
             lowest().expires_after(handshakeTimeout());
             tls.async_handshake(ssl::stream_base::client, [self = self()](const error_code& error) {
                 self->secured(error);
@@ -292,6 +304,7 @@ private:
     std::string tlsReason(const error_code& error) {
         std::string reason = describe(error);
         if constexpr (kTls) {
+            if (wrongName_) return reason + ": the certificate is not for " + host_;
             const long verify = SSL_get_verify_result(ws_.next_layer().native_handle());
             if (verify != X509_V_OK) reason += ": " + std::string(X509_verify_cert_error_string(verify));
         }
@@ -299,7 +312,6 @@ private:
     }
 
     void handshake() {
-        state_ = State::Handshaking;
         // From here the WebSocket's own timeouts hold, which the stream's own must not cut across.
         lowest().expires_never();
         configure(beast::role_type::client);
@@ -386,8 +398,8 @@ private:
             while (queue_.size() > (writing_ ? 1u : 0u)) queue_.pop_back();
             queuedBytes_ = queue_.empty() ? 0 : queue_.front().size();
         }
-        closeTimer_.expires_after(handshakeTimeout());
-        closeTimer_.async_wait([self = self()](const error_code& error) {
+        deadline_.expires_after(handshakeTimeout());
+        deadline_.async_wait([self = self()](const error_code& error) {
             if (!error) self->end();
         });
         if (!writing_) sendClose();
@@ -410,7 +422,7 @@ private:
         queue_.clear();
         queuedBytes_ = 0;
         resolver_.cancel();
-        closeTimer_.cancel();
+        deadline_.cancel();
         websocket::stream_base::timeout off{};
         off.handshake_timeout = websocket::stream_base::none();
         off.idle_timeout = websocket::stream_base::none();
@@ -437,7 +449,8 @@ private:
     Stream ws_;
     beast::flat_buffer buffer_;
     tcp::resolver resolver_;
-    asio::steady_timer closeTimer_;
+    // Bounds the connecting first, and a close later.
+    asio::steady_timer deadline_;
     State state_ = State::Connecting;
     std::string host_, path_;
     std::uint16_t port_ = 0;
@@ -450,6 +463,8 @@ private:
     bool quiet_ = false;
     // The game was told the link ended, which it hears once.
     bool told_ = false;
+    // The server's certificate is trusted but names another host.
+    bool wrongName_ = false;
 };
 
 std::string endpointText(const Endpoint& endpoint) {

@@ -371,9 +371,10 @@ TEST_F(Network, AConnectionThatIsNoWebSocketIsDropped) {
     net::setHandshakeTimeoutForTests(0.3);
     Host host;
     ASSERT_TRUE(host.listener) << host.error;
+    const char garbage[] = "\x16\x03\x01\x00\xff garbage\r\n\r\n";  // a TLS hello's start, and a NUL
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"silence", ""},
-        {"garbage", std::string("\x16\x03\x01\x00\xff garbage\r\n\r\n", 19)},
+        {"garbage", std::string(garbage, sizeof garbage - 1)},
         {"plain HTTP", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
         {"half a request", "GET / HTTP/1.1\r\nHost: 127"},
     };
@@ -560,12 +561,14 @@ TEST_F(SecureNetwork, AServerIsTrustedOnlyWithTheRightCertificateForItsName) {
     struct Case {
         std::string serverCertificate, trusted, host;
         bool opens;
+        std::string reason;  // how the reason starts
     };
+    const std::string refused = "certificate verify failed";
     const std::vector<Case> cases = {
-        {"good", "good", "localhost", true},
-        {"good", "good", "127.0.0.1", true},
-        {"good", "other", "localhost", false},          // a certificate no one trusts
-        {"elsewhere", "elsewhere", "localhost", false},  // a trusted certificate for another name
+        {"good", "good", "localhost", true, ""},
+        {"good", "good", "127.0.0.1", true, ""},
+        {"good", "other", "localhost", false, refused},  // a certificate no one trusts
+        {"elsewhere", "elsewhere", "localhost", false, refused + ": the certificate is not for localhost"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serverCertificate + " trusting " + c.trusted + " at " + c.host);
@@ -586,7 +589,7 @@ TEST_F(SecureNetwork, AServerIsTrustedOnlyWithTheRightCertificateForItsName) {
         } else {
             EXPECT_FALSE(guest->opened);
             ASSERT_TRUE(guest->closed);
-            EXPECT_EQ(guest->closed->rfind("certificate verify failed", 0), 0u) << *guest->closed;
+            EXPECT_EQ(guest->closed->rfind(c.reason, 0), 0u) << *guest->closed;
         }
         guest.reset();
         net::shutdown();
