@@ -33,6 +33,9 @@ const Rect kJoinArea(382, 96, 66, 34);
 // The games found nearby: rows down the joining card, as many as fit.
 constexpr float kGamesLeft = 216, kGamesTop = 160, kGameWidth = 232, kGameHeight = 24, kGameStep = 28;
 constexpr size_t kGamesShown = 4;
+// What fits on a row and in the box at their sizes of writing, in characters.
+constexpr size_t kGameNameShows = 15;
+constexpr size_t kBoxShows = 17;
 // The lines of the host's card while it hosts: the room code, big, and the addresses a friend can type.
 const Rect kHintFrame(30, 140, 156, 16);
 const Rect kRoomCaptionFrame(30, 140, 156, 16);
@@ -132,9 +135,13 @@ std::shared_ptr<KSOnlinePage> KSOnlinePage::create(Rect frame) {
         page->addSubview(row);
         page->gameRows_.push_back(row);
         const Rect r = gameArea(i);
-        auto name = page->label(Rect(r.x() + 24, r.y(), r.width() - 44, r.height()), 11, kWords);
+        // The machine's name after the row's mast, its address before the row's arrow.
+        auto name = page->label(Rect(r.x() + 24, r.y(), 96, r.height()), 11, kWords);
         name->setTextAlignment(platform::TextAlignment::Left);
         page->gameNames_.push_back(name);
+        auto address = page->label(Rect(r.x() + 122, r.y(), 88, r.height()), 11, kWords);
+        address->setTextAlignment(platform::TextAlignment::Right);
+        page->gameAddresses_.push_back(address);
     }
     page->noGames_ = page->label(gameArea(0), 11, kQuiet);
     page->noGames_->setText("None found yet");
@@ -150,7 +157,10 @@ std::shared_ptr<KSOnlinePage> KSOnlinePage::create(Rect frame) {
     page->browser_ = gBrowse ? gBrowse() : net::browseGames();
     if (page->browser_) {
         page->browser_->onChange = [weak = std::weak_ptr<KSOnlinePage>(page)] {
-            if (auto p = weak.lock()) p->refresh();
+            if (auto p = weak.lock()) {
+                p->refresh();
+                KSMenus::refresh();
+            }
         };
     }
     page->refresh();
@@ -239,7 +249,13 @@ void KSOnlinePage::refresh() {
         const bool listed = i < games_.size();
         gameRows_[i]->setHidden(!listed);
         gameNames_[i]->setHidden(!listed);
-        if (listed) gameNames_[i]->setText(games_[i].name + "   " + games_[i].address);
+        gameAddresses_[i]->setHidden(!listed);
+        if (!listed) continue;
+        // A long machine name gives way to the address, which is what tells two machines apart for certain.
+        std::string name = games_[i].name;
+        if (name.size() > kGameNameShows) name = name.substr(0, kGameNameShows - 3) + "...";
+        gameNames_[i]->setText(name);
+        gameAddresses_[i]->setText(games_[i].address);
     }
     noGames_->setHidden(!games_.empty());
 
@@ -248,8 +264,11 @@ void KSOnlinePage::refresh() {
 
 void KSOnlinePage::showBox() {
     placeholder_->setHidden(!text_.empty());
-    // While the keys type into it, a bar at the end shows where the next character goes.
-    typed_->setText(text_ + (isTyping() ? "|" : ""));
+    // While the keys type into it, a bar at the end shows where the next character goes. The box shows the end
+    // of a text too long for it, where the typing is, as a text field scrolls.
+    std::string shown = text_;
+    if (shown.size() > kBoxShows) shown = "..." + shown.substr(shown.size() - (kBoxShows - 3));
+    typed_->setText(shown + (isTyping() ? "|" : ""));
 }
 
 std::vector<KSFocusItem> KSOnlinePage::focusItems() const {

@@ -110,6 +110,6 @@ private:
         noGames_;
     std::vector<std::shared_ptr<platform::Label>> addresses_;
     std::vector<std::shared_ptr<platform::ImageView>> gameRows_;
-    std::vector<std::shared_ptr<platform::Label>> gameNames_;
+    std::vector<std::shared_ptr<platform::Label>> gameNames_, gameAddresses_;
     std::shared_ptr<KSLetterPicker> picker_;
 };
