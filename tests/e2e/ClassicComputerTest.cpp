@@ -53,9 +53,10 @@ protected:
     fs::path dir;
 };
 
-// Each line without its "computer" key, which the earlier game did not have. The key is the last one.
+// Each line without its "computer" key and the online keys after it, which the earlier game did not have (and
+// which are null in a game played at one machine). They are the last ones.
 std::string withoutComputerKey(const std::string& lines) {
-    static const std::regex key(R"re(,"computer":(null|"[a-z]+")\})re");
+    static const std::regex key(R"re(,"computer":(null|"[a-z]+"),"online":null,"onlinePage":null\})re");
     return std::regex_replace(lines, key, "}");
 }
 
@@ -64,7 +65,7 @@ TEST_P(ClassicComputer, StateLinesAreTheEarlierGamesByteForByte) {
     ASSERT_FALSE(recorded.empty());
     const std::string now = play("classic");
     // The key is there in every line, and names the level once the match against the computer is on.
-    EXPECT_NE(now.find(R"("computer":"classic"})"), std::string::npos);
+    EXPECT_NE(now.find(R"("computer":"classic",)"), std::string::npos);
     EXPECT_EQ(withoutComputerKey(now), recorded);
 }
 

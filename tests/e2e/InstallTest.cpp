@@ -337,7 +337,8 @@ TEST_F(Install, DebiansLayoutInstallsAndPlaysFromItsPrefix) {
                                "-DCMAKE_CXX_FLAGS=-O0 -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games "
                                "-DKESTRIN_DATADIR=share/games/kestrin");
     ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
-    Outcome built = shell(cmake + " --build " + quoted(build.string()) + " --target kestrin --parallel 4");
+    Outcome built =
+        shell(cmake + " --build " + quoted(build.string()) + " --target kestrin kestrin-relay --parallel 4");
     ASSERT_EQ(built.status, 0) << built.out << built.err;
     Outcome installed = shell("DESTDIR=" + quoted(root.string()) + " " + cmake + " --install " +
                               quoted(build.string()));
@@ -348,8 +349,14 @@ TEST_F(Install, DebiansLayoutInstallsAndPlaysFromItsPrefix) {
     for (const fs::path& file : {game, usr / "share" / "applications" / (kAppId + ".desktop"),
                                  usr / "share" / "metainfo" / (kAppId + ".metainfo.xml"),
                                  usr / "share" / "icons" / "hicolor" / "scalable" / "apps" / (kAppId + ".svg"),
-                                 usr / "share" / "man" / "man6" / "kestrin.6"})
+                                 usr / "share" / "man" / "man6" / "kestrin.6", usr / "games" / "kestrin-relay",
+                                 usr / "lib" / "systemd" / "system" / "kestrin-relay.service",
+                                 usr / "share" / "man" / "man8" / "kestrin-relay.8"})
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    // The relay's service starts the relay where this layout put it.
+    EXPECT_NE(shelltext::readFile(usr / "lib" / "systemd" / "system" / "kestrin-relay.service")
+                  .find("ExecStart=/usr/games/kestrin-relay "),
+              std::string::npos);
     const fs::path gameData = usr / "share" / "games" / "kestrin";
     std::set<std::string> resourcesAlone;
     for (const std::string& file : filesUnder(KESTRIN_RESOURCE_DIR)) resourcesAlone.insert("resources/" + file);

@@ -255,7 +255,9 @@ TEST_F(OnlineMatch, ALineCutMidMatchComesBackAndTheMatchEndsTheSameOnBothSides) 
     BackgroundProcess guest(game(g, {"--join", "127.0.0.1:" + std::to_string(line.port())}), g.out, g.err);
     ASSERT_TRUE(host.waitForOut("\"agreed\": ?1", 40)) << host.err();
     line.cut();
-    ASSERT_TRUE(host.waitForOut("\"peer\": ?\"paused\"", 20)) << host.err();
+    // The pause may be shorter than the state lines' half second: the log says it.
+    ASSERT_TRUE(host.waitForErr("waiting for the other side", 20)) << host.err();
+    ASSERT_TRUE(host.waitForErr("the other side is back", 20)) << host.err();
     expectTheSameEnd(host, guest);
     EXPECT_GE(line.connections(), 2);
 }

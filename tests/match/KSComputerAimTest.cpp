@@ -394,7 +394,7 @@ TEST_F(ComputerLevelMatch, TheStateLineNamesTheLevelInAMatchAgainstTheComputerOn
     auto computer = [] {
         const std::string line = stateLineJson();
         const size_t at = line.find("\"computer\":");
-        return at == std::string::npos ? std::string("<missing>") : line.substr(at + 11, line.size() - at - 12);
+        return at == std::string::npos ? std::string("<missing>") : line.substr(at + 11, line.find(',', at) - at - 11);
     };
     EXPECT_EQ(computer(), "null") << "no match";
     for (Level level : {Level::Classic, Level::Easy, Level::Hard, Level::Master}) {

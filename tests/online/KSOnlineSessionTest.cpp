@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <poll.h>
-
 #include "match/KSGameView.h"
 #include "net/Message.h"
 #include "net/Network.h"
@@ -15,63 +12,14 @@
 #include "platform/Inbox.h"
 #include "player/KSPlayer.h"
 #include "tests/support/LaunchedGame.h"
+#include "tests/support/NetWait.h"
+#include "tests/support/RawPeer.h"
 
 namespace {
 
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
-
-// Runs what the network hands over until `done` holds or 10 s of real time pass.
-template <class F>
-bool until(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        pollfd fd{platform::postedWorkFd(), POLLIN, 0};
-        ::poll(&fd, 1, 20);
-        platform::runPosted();
-    }
-    return true;
-}
-
-// The other side, as the test plays it.
-struct Peer {
-    std::shared_ptr<net::Link> link;
-    std::vector<std::string> heard;
-    std::optional<std::string> closed;
-    bool open = false;
-
-    explicit Peer(std::uint16_t port) {
-        net::Url url;
-        url.endpoint.host = "127.0.0.1";
-        url.endpoint.port = port;
-        link = net::connect(url);
-        link->onOpen = [this] { open = true; };
-        link->onMessage = [this](const std::string& text) { heard.push_back(text); };
-        link->onClosed = [this](const std::string& reason) { closed = reason; };
-    }
-    bool connect() { return until([this] { return open || closed; }) && open; }
-    void send(const std::string& text) { link->send(text); }
-    void send(const net::Message& message) { link->send(net::encode(message)); }
-    // The first frame heard that starts with `prefix`, waiting for it.
-    std::optional<std::string> waitFor(const std::string& prefix) {
-        std::optional<std::string> found;
-        until([&] {
-            for (const std::string& h : heard)
-                if (h.rfind(prefix, 0) == 0) found = h;
-            return found.has_value() || closed.has_value();
-        });
-        return found;
-    }
-    void hello(bool resume = false, std::uint32_t received = 0, const std::string& version = KESTRIN_VERSION) {
-        net::Hello h;
-        h.version = version;
-        h.role = "guest";
-        h.token = kToken;
-        h.resume = resume;
-        h.received = received;
-        send(h);
-    }
-};
+using netwait::until;
+using rawpeer::kToken;
+using rawpeer::Peer;
 
 class OnlineSession : public shelltest::LaunchedGame {
 protected:

@@ -45,6 +45,15 @@ TEST(CommandLine, BadArgumentsExitWithStatusTwoAndNameTheArgument) {
         {{"--computer", "Hard"}, "Hard"},
         {{"--no-rumble=1"}, "--no-rumble"},
         {{"--reset-settings=yes"}, "--reset-settings"},
+        {{"--host", "70000"}, "70000"},
+        {{"--host", "x1"}, "x1"},
+        {{"--host=", "--mute"}, "--host"},
+        {{"--host", "--join", "10.0.0.2"}, "--host and --join"},
+        {{"--join"}, "--join"},
+        {{"--relay"}, "--relay"},
+        {{"--room", "K7QX2M"}, "--room needs --relay"},
+        {{"--join", "10.0.0.2", "--relay", "ws://r", "--room", "K7QX2M"}, "--join"},
+        {{"--host", "--relay", "ws://r", "--room", "K7QX2M"}, "--host opens a new room"},
     };
     for (const Case& c : cases) {
         ParsedCommandLine parsed = parseCommandLine(c.args);
@@ -96,13 +105,33 @@ TEST(CommandLine, EveryOptionReachesTheOptions) {
     EXPECT_EQ(parseCommandLine({"--scale", "1", "--quit-after", "0"}).exitStatus, -1);
 }
 
+// The online options: a port after --host is optional, and a room through a relay makes its host or its guest.
+TEST(CommandLine, OnlineOptionsSayWhoHostsAndWhoJoins) {
+    Options host = parseCommandLine({"--host", "--seed", "3"}).options;
+    EXPECT_TRUE(host.host);
+    EXPECT_EQ(host.hostPort, -1);
+    EXPECT_EQ(host.seed, 3u);
+    EXPECT_EQ(parseCommandLine({"--host", "0"}).options.hostPort, 0);
+    EXPECT_EQ(parseCommandLine({"--host=5000"}).options.hostPort, 5000);
+    Options relayHost = parseCommandLine({"--host", "--relay", "ws://r:1"}).options;
+    EXPECT_EQ(relayHost.room, "new");
+    Options roomHost = parseCommandLine({"--relay", "ws://r:1", "--room", "new"}).options;
+    EXPECT_TRUE(roomHost.host);
+    Options guest = parseCommandLine({"--relay", "ws://r:1", "--room", "K7QX2M"}).options;
+    EXPECT_FALSE(guest.host);
+    EXPECT_TRUE(guest.online());
+    Options remembered = parseCommandLine({"--relay", "ws://r:1"}).options;
+    EXPECT_FALSE(remembered.online()) << "a relay alone is only remembered";
+    EXPECT_EQ(parseCommandLine({"--join", "[::1]:7"}).options.join, "[::1]:7");
+}
+
 TEST(CommandLine, HelpListsEveryOptionOnItsOwnLineAndVersionPrintsTheVersion) {
     ParsedCommandLine help = parseCommandLine({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.output, usageText());
     for (const char* option : {"--headless", "--script", "--record", "--quit-after", "--seed", "--scale",
                                "--fullscreen", "--mute", "--no-rumble", "--computer", "--reset-settings", "--data",
-                               "--help", "--version"}) {
+                               "--host", "--join", "--relay", "--room", "--help", "--version"}) {
         std::istringstream lines(help.output);
         std::string line;
         int found = 0;
