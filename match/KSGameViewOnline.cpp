@@ -11,6 +11,7 @@
 #include "online/KSMatchDigest.h"
 #include "online/KSOnlineSession.h"
 #include "platform/Format.h"
+#include "platform/RunLoop.h"
 #include "player/KSPlayer.h"
 
 using platform::Color;
@@ -92,6 +93,9 @@ void KSGameView::onlineShotAtRest() {
 }
 
 void KSGameView::onlineTurnBanner(const KSPlayer& next) {
+    // The other side may loose as soon as its turn comes, before this side's end of the last shot: a newer shot
+    // in the air announces its own turn when it ends.
+    if (KSArrow::flyCount() != 0 || platform::RunLoop::main().now() - lastLaunch_ < KSArrow::kSettlingDelay) return;
     auto image = platform::Image::named(next.playerId() == localPlayer_ ? "yourturn.png" : "theirturn.png");
     if (!image) return;
     if (options_) {
