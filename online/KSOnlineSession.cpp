@@ -129,7 +129,11 @@ struct KSOnlineSession::Impl {
 // ---------------------------------------------------------------------------------------------------------------
 // The session's life.
 
-std::shared_ptr<KSOnlineSession> KSOnlineSession::current() { return gCurrent; }
+std::shared_ptr<KSOnlineSession> KSOnlineSession::current() {
+    return gCurrent && !gCurrent->impl_->ended ? gCurrent : nullptr;
+}
+
+std::shared_ptr<KSOnlineSession> KSOnlineSession::latest() { return gCurrent; }
 
 void KSOnlineSession::setNetworkAllowed(bool allowed) { gNetworkAllowed = allowed; }
 
@@ -148,7 +152,7 @@ KSOnlineSession::~KSOnlineSession() {
 }
 
 std::shared_ptr<KSOnlineSession> KSOnlineSession::begin(const Plan& plan, std::string& error) {
-    if (gCurrent) leave();
+    if (gCurrent) leaveShowing(false);
     if (!gNetworkAllowed) {
         error = "Online play is off in this run";
         return nullptr;
@@ -183,7 +187,7 @@ void KSOnlineSession::replayLine(const std::string& words) {
         plan.role = words.rfind("begin host", 0) == 0 ? Role::Host : Role::Guest;
         // What the relay said comes among the heard lines; only its presence matters here.
         if (words.find(" relay") != std::string::npos) plan.relay = net::Url{};
-        if (gCurrent) leave();
+        if (gCurrent) leaveShowing(false);
         auto session = std::make_shared<KSOnlineSession>(plan);
         session->impl_->replay = true;
         if (size_t at = words.find("seed="); at != std::string::npos)

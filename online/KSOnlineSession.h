@@ -45,8 +45,11 @@ public:
         std::string room;
     };
 
-    // The session under way, if any.
+    // The session under way, if any: none once it ended.
     static std::shared_ptr<KSOnlineSession> current();
+    // The newest session, also one that ended (until the next begins or the player leaves its end): what the state
+    // line shows.
+    static std::shared_ptr<KSOnlineSession> latest();
     // Starts hosting or joining, in place of any session under way (which is left). nullptr with a reason the
     // player can read in `error` ("Port 47010 is in use").
     static std::shared_ptr<KSOnlineSession> begin(const Plan& plan, std::string& error);

@@ -273,7 +273,7 @@ std::string stateLineJson() {
 
     // The online session (role, peer, room, agreed digests, version), and the online page while it shows.
     j.key("online");
-    if (auto session = KSOnlineSession::current()) j.raw(session->stateJson()); else j.null();
+    if (auto session = KSOnlineSession::latest()) j.raw(session->stateJson()); else j.null();
     j.key("onlinePage");
     j.raw(KSOnlinePage::stateJson());
 

@@ -76,6 +76,8 @@ private:
                 fds.push_back({b, POLLIN, 0});
             }
             if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+            // The pairs polled: one accepted below is polled from the next round on.
+            const size_t polled = pairs_.size();
             if (fds[0].revents & POLLIN) {
                 const int in = ::accept(listener_, nullptr, nullptr);
                 const int out = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -91,7 +93,7 @@ private:
                     ::close(out);
                 }
             }
-            for (size_t i = 0; i < pairs_.size(); ++i) {
+            for (size_t i = 0; i < polled; ++i) {
                 for (int side = 0; side < 2; ++side) {
                     const pollfd& p = fds[1 + 2 * i + side];
                     if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
