@@ -231,13 +231,15 @@ void KSOnlinePage::refresh() {
     hostButton_->setImage(session ? "online/cancel.png" : "online/host.png");
     hint_->setHidden(hosting);
     const std::optional<std::string> room = hosting ? session->room() : std::nullopt;
-    roomCaption_->setHidden(!room);
     room_->setText(room.value_or(""));
     const std::vector<std::string> where = hosting ? session->hostAddresses() : std::vector<std::string>{};
     for (size_t i = 0; i < addresses_.size(); ++i) addresses_[i]->setText(i < where.size() ? where[i] : "");
-    // Without a room code the addresses take its place, at the top of the card.
+    // The card heads what a friend types: the room code, big, or else this machine's addresses, which then take
+    // the code's place.
+    roomCaption_->setHidden(!room && where.empty());
+    roomCaption_->setText(room ? "Room code" : "A friend types one of these");
     for (size_t i = 0; i < addresses_.size(); ++i) {
-        const float top = room ? kAddressesTop : kRoomCaptionFrame.y();
+        const float top = room ? kAddressesTop : kRoomFrame.y() + 2;
         addresses_[i]->setFrame(Rect(30, top + kAddressStep * i, 156, 16));
     }
     status_->setText(session ? session->statusText() : "");
