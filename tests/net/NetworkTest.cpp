@@ -213,21 +213,32 @@ TEST_F(Network, AConnectionThatFailsSaysWhy) {
 }
 
 TEST_F(Network, APeersCloseArrivesAfterWhatItSentWithItsReason) {
-    Host host;
-    ASSERT_TRUE(host.listener) << host.error;
-    auto guest = connectTo(host.url());
-    ASSERT_TRUE(netwait::until([&] { return guest->opened && host.peers.size() == 1; }));
-    Heard& peer = *host.peers[0];
-    peer.link->send("one");
-    peer.link->send("two");
-    peer.link->close("room full");
-    EXPECT_FALSE(peer.link->isOpen());
-    peer.link->send("after the close");
-    ASSERT_TRUE(netwait::until([&] { return guest->closed.has_value(); }));
-    EXPECT_EQ(guest->messages, (std::vector<std::string>{"one", "two"}));
-    EXPECT_EQ(*guest->closed, "room full");
-    EXPECT_FALSE(guest->link->isOpen());
-    EXPECT_FALSE(peer.closed) << "a close of our own is not told back";
+    std::string accents;
+    for (int i = 0; i < 100; ++i) accents += "\xc3\xa9";  // 200 bytes of two-byte characters
+    // {reason given, reason heard}: a close frame holds a short reason, cut between two characters.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"room full", "room full"},
+        {std::string(300, 'r'), std::string(120, 'r')},
+        {"x" + accents, "x" + accents.substr(0, 118)},
+    };
+    for (const auto& [given, heard] : cases) {
+        SCOPED_TRACE(given.substr(0, 20));
+        Host host;
+        ASSERT_TRUE(host.listener) << host.error;
+        auto guest = connectTo(host.url());
+        ASSERT_TRUE(netwait::until([&] { return guest->opened && host.peers.size() == 1; }));
+        Heard& peer = *host.peers[0];
+        peer.link->send("one");
+        peer.link->send("two");
+        peer.link->close(given);
+        EXPECT_FALSE(peer.link->isOpen());
+        peer.link->send("after the close");
+        ASSERT_TRUE(netwait::until([&] { return guest->closed.has_value(); }));
+        EXPECT_EQ(guest->messages, (std::vector<std::string>{"one", "two"}));
+        EXPECT_EQ(*guest->closed, heard);
+        EXPECT_FALSE(guest->link->isOpen());
+        EXPECT_FALSE(peer.closed) << "a close of our own is not told back";
+    }
 }
 
 TEST_F(Network, AFrameOverTheLimitClosesTheLinkAtTheReceiver) {
