@@ -19,7 +19,7 @@ public:
     // Queues one text message (at most kMaxFrameBytes). Does nothing once the link is closed.
     virtual void send(const std::string& text) = 0;
     // Sends a WebSocket close with the reason (at most 120 bytes) once what is queued has gone, then closes the
-    // connection; onClosed is not called for a close of our own.
+    // connection; onClosed is not called for a close of our own. Before the link is open it gives up connecting.
     virtual void close(const std::string& reason) = 0;
     // Open from onOpen until it closes.
     virtual bool isOpen() const = 0;
