@@ -18,6 +18,14 @@ std::shared_ptr<KSGameView> matchOnScreen() {
     return match;
 }
 
+// The online page while its box takes typed text: not while the controls page lies over it, which the keys
+// then belong to.
+std::shared_ptr<KSOnlinePage> typingPage() {
+    auto page = KSOnlinePage::shown();
+    if (!page || !page->isTyping() || KSMenus::controlsPage()) return nullptr;
+    return page;
+}
+
 }  // namespace
 
 platform::KeyTargets kestrinKeyTargets() {
@@ -58,16 +66,13 @@ platform::KeyTargets kestrinKeyTargets() {
     keys.menuShown = KSMenus::menuShown;
     keys.toggleControls = KSMenus::toggleControls;
     // The online page's box takes typed text while it has the focus; its keys are Backspace, Enter and Esc.
-    keys.typing = [] {
-        auto page = KSOnlinePage::shown();
-        return page && page->isTyping();
-    };
+    keys.typing = [] { return typingPage() != nullptr; };
     keys.typeText = [](const std::string& utf8) {
-        auto page = KSOnlinePage::shown();
+        auto page = typingPage();
         return page && page->type(utf8);
     };
     keys.editText = [](platform::TextEdit edit) {
-        auto page = KSOnlinePage::shown();
+        auto page = typingPage();
         if (!page) return false;
         switch (edit) {
             case platform::TextEdit::Erase: return page->edit(KSOnlinePage::Edit::Erase);

@@ -320,6 +320,16 @@ TEST_F(OnlinePage, TheKeysTypeIntoTheBoxRatherThanMoveTheFocusOrMute) {
     EXPECT_EQ(plans[0].join->host, "192.168.1.20");
     EXPECT_TRUE(boxFocused());
 
+    // The controls page over the box takes the keys: they type nothing, and Esc closes it.
+    key(SDL_SCANCODE_F1);
+    ASSERT_TRUE(KSMenus::controlsPage());
+    EXPECT_FALSE(c.typing());
+    c.text("z", t);
+    key(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(KSMenus::controlsPage());
+    EXPECT_EQ(page->text(), "192.168.1.20");
+    EXPECT_TRUE(c.typing());
+
     // Esc leaves the box for Join, where the letters move the focus again and text goes nowhere; a second Esc
     // is Back.
     key(SDL_SCANCODE_ESCAPE);
