@@ -9,6 +9,8 @@
 // token bucket.
 
 #include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <array>
 #include <atomic>
@@ -48,9 +50,11 @@ using boost::system::error_code;
 constexpr std::size_t kMostQueuedBytes = 256 * 1024;
 // The request line and headers of the one HTTP request a connection makes.
 constexpr std::uint32_t kMostRequestBytes = 8192;
-// A seated client that has sent nothing for this long is sent a ping, and dropped when it stays silent as long
-// again: a player whose machine vanished from the network frees the seat without waiting for the room's idle time.
-constexpr auto kSilentClient = std::chrono::seconds(40);
+// A client whose machine vanished from the network is found by TCP's keep-alive probes (the first after this
+// many seconds of silence, then every kProbeSeconds, given up after kProbes), which cost the relay nothing per
+// frame: it frees the seat without waiting for the room's idle time. Beast's own idle pings would re-arm a timer
+// on every frame read, which at thousands of frames a second is a good part of the relay's work.
+constexpr int kSilentSeconds = 30, kProbeSeconds = 10, kProbes = 3;
 
 Clock::duration seconds(double s) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
@@ -524,13 +528,12 @@ private:
             answer();
             return;
         }
-        // From here the WebSocket keeps its own time: the rest of the handshake, the close's, and the silence of a
-        // client that is gone.
+        // From here the WebSocket keeps its own time: the rest of the handshake, and the close's.
         beast::get_lowest_layer(ws_).expires_never();
         websocket::stream_base::timeout timeout;
         timeout.handshake_timeout = seconds(server_.limits().handshakeSeconds);
-        timeout.idle_timeout = kSilentClient;
-        timeout.keep_alive_pings = true;
+        timeout.idle_timeout = websocket::stream_base::none();
+        timeout.keep_alive_pings = false;
         ws_.set_option(timeout);
         ws_.set_option(websocket::stream_base::decorator(
             [](websocket::response_type& response) { response.set(http::field::server, "kestrin-relay"); }));
@@ -622,7 +625,7 @@ private:
         auto frame = std::make_shared<const std::string>(data, buffer_.size());
         buffer_.consume(buffer_.size());
         // A large frame's room is given back rather than kept for every frame after it.
-        if (buffer_.capacity() > 1024) buffer_.shrink_to_fit();
+        if (buffer_.capacity() > 2048) buffer_.shrink_to_fit();
         server_.forward(*this, std::move(frame));
         if (!closing_) readFrame();
     }
@@ -733,6 +736,12 @@ void ServerImpl::accepted(tcp::socket socket) {
         return;
     }
     ++open;
+    socket.set_option(asio::socket_base::keep_alive(true), ec);
+    socket.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPIDLE>(kSilentSeconds), ec);
+    socket.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPINTVL>(kProbeSeconds), ec);
+    socket.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPCNT>(kProbes), ec);
+    // The relay's frames are small and each is due at once.
+    socket.set_option(tcp::no_delay(true), ec);
     std::shared_ptr<Connection> client;
     if (tls_) {
         client = std::make_shared<Client<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(key),
