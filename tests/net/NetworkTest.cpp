@@ -202,14 +202,19 @@ TEST_F(Network, AConnectionThatFailsSaysWhy) {
     EXPECT_FALSE(refused->opened);
     EXPECT_FALSE(refused->link->isOpen());
 
-    // A server that takes the connection and never answers the handshake.
+    // A server that takes the connection and never answers the handshake, WebSocket's or TLS's.
     net::setHandshakeTimeoutForTests(0.3);
     asio::io_context io;
     tcp::acceptor silent(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    auto waiting = connectTo(wsUrl("127.0.0.1", silent.local_endpoint().port()));
-    ASSERT_TRUE(netwait::until([&] { return waiting->closed.has_value(); }));
-    EXPECT_EQ(*waiting->closed, "timed out");
-    EXPECT_FALSE(waiting->opened);
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "wss" : "ws");
+        net::Url url = wsUrl("127.0.0.1", silent.local_endpoint().port());
+        url.tls = tls;
+        auto waiting = connectTo(url);
+        ASSERT_TRUE(netwait::until([&] { return waiting->closed.has_value(); }));
+        EXPECT_EQ(*waiting->closed, "timed out");
+        EXPECT_FALSE(waiting->opened);
+    }
 }
 
 TEST_F(Network, APeersCloseArrivesAfterWhatItSentWithItsReason) {
