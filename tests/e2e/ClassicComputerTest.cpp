@@ -75,7 +75,7 @@ TEST_P(ClassicComputer, EveryOtherLevelAimsDifferently) {
     const std::string recorded = readFile(kData / ("classic-seed" + std::to_string(GetParam()) + ".state"));
     for (const std::string level : {"easy", "hard", "master"}) {
         const std::string now = play(level);
-        if (now.find(",\"computer\":\"" + level + "\"}") == std::string::npos)
+        if (now.find(",\"computer\":\"" + level + "\",") == std::string::npos)
             GTEST_SKIP() << "--computer " << level << " does not reach the match yet";
         EXPECT_NE(withoutComputerKey(now), recorded) << level;
     }
