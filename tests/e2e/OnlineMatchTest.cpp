@@ -244,6 +244,30 @@ TEST_F(OnlineMatch, TwoGamesPlayAWholeMatchThroughTheRelayByRoomCode) {
     EXPECT_NE(relay.err().find("paired"), std::string::npos) << relay.err();
 }
 
+// The same through a relay that speaks only wss://, with a certificate made for the test and trusted through
+// SSL_CERT_FILE, as a player's own relay with its own certificate would be.
+TEST_F(OnlineMatch, TwoGamesPlayThroughARelayOverTls) {
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path key = scratch.path() / "relay.key", cert = scratch.path() / "relay.pem";
+    const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+                             " -subj /CN=localhost -addext 'subjectAltName=DNS:localhost,IP:127.0.0.1' -keyout '" +
+                             key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    BackgroundProcess relay({KESTRIN_RELAY_BINARY, "--port", "0", "--cert", cert.string(), "--key", key.string()},
+                            scratch.path() / "relay.out", scratch.path() / "relay.err");
+    auto relayPort = relay.waitForOut("listening on [^:]+:(\\d+)", 20);
+    if (!relayPort) relayPort = relay.waitForErr("listening on [^:]+:(\\d+)", 1);
+    ASSERT_TRUE(relayPort) << relay.out() << relay.err();
+    const std::string url = "wss://127.0.0.1:" + *relayPort;
+    const std::vector<std::string> trust{"SSL_CERT_FILE=" + cert.string()};
+    Side h = side("host", dragsFor(true)), g = side("guest", dragsFor(false));
+    BackgroundProcess host(game(h, {"--relay", url, "--room", "new", "--seed", kSeed}), h.out, h.err, trust);
+    const auto code = host.waitForErr("room ([2-9A-Z]{6}) on the relay", 20);
+    ASSERT_TRUE(code) << host.err();
+    BackgroundProcess guest(game(g, {"--relay", url, "--room", *code}), g.out, g.err, trust);
+    expectTheSameEnd(host, guest);
+}
+
 // A line cut in the middle of the match: the guest calls again, the host takes it back, and the match goes on
 // from where it was to the same end on both sides.
 TEST_F(OnlineMatch, ALineCutMidMatchComesBackAndTheMatchEndsTheSameOnBothSides) {
