@@ -2,7 +2,8 @@
 // client sending a 60-byte aim message 20 times a second for SECONDS (60 by default), as a player dragging the bow
 // does. It measures what the relay adds to each message's way (the time from one client's send to the other's
 // receipt, p50, p99 and the worst), the relay's CPU (percent of one core), its memory before, with every client
-// connected, while they send, and after all have left, and prints each as a line `name value`.
+// connected, while they send, and after all have left (then again for a second wave of the same rooms, which
+// reuses what the first left), and prints each as a line `name value`.
 //
 // The relay runs in a child made by fork() before any thread starts, so that its memory and CPU, read from
 // /proc/PID/status and /proc/PID/stat, are its own alone; the clients run on a few threads of this process, each
@@ -457,6 +458,34 @@ int main(int argc, char** argv) {
     const long rssAfter = residentKb(relayPid);
     const long long relayedBytes = statusField(status, "bytesOut");
 
+    // A second evening: the same rooms again, opened and left without sending. What the relay kept after the first
+    // is what it reuses for the second (Asio keeps each socket's state for the next one), so its memory with them
+    // all connected comes back to where it was rather than growing by as much again.
+    std::vector<std::unique_ptr<ClientThread>> again;
+    for (int t = 0; t < threads; ++t) {
+        std::vector<int> mine;
+        for (int room = t; room < rooms; room += threads) mine.push_back(room);
+        again.push_back(std::make_unique<ClientThread>(port, std::move(mine)));
+    }
+    const auto againStarted = Clock::now();
+    for (auto& worker : again) worker->start();
+    const auto settledAgain = [&] {
+        int settled = 0;
+        for (auto& worker : again) settled += worker->paired() + worker->failed();
+        return settled;
+    };
+    while (settledAgain() < rooms && Clock::now() - againStarted < std::chrono::seconds(90))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long rssAgainConnected = residentKb(relayPid);
+    for (auto& worker : again) worker->closeAll(30);
+    for (auto& worker : again) worker->join();
+    const auto leavingAgain = Clock::now();
+    while (statusField(relayStatus(port), "clients") != 0 && Clock::now() - leavingAgain < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const long rssAgainAfter = residentKb(relayPid);
+
     ::kill(relayPid, SIGKILL);
     ::waitpid(relayPid, nullptr, 0);
 
@@ -500,6 +529,8 @@ int main(int argc, char** argv) {
                 rssBusy > rssBefore ? 100.0 * static_cast<double>(rssBusy - rssAfter) /
                                           static_cast<double>(rssBusy - rssBefore)
                                     : 0.0);
+    std::printf("relay_rss_second_wave_connected_kb %ld\n", rssAgainConnected);
+    std::printf("relay_rss_after_second_leave_kb %ld\n", rssAgainAfter);
     std::printf("relay_bytes_out %lld\n", relayedBytes);
     return paired == rooms ? 0 : 1;
 }

@@ -727,8 +727,10 @@ void ServerImpl::accepted(tcp::socket socket) {
         // Refused before any handshake, so that one machine's flood costs the relay as little as possible.
         ++refusals_;
         log("refused " + key + ": too-many-connections from this address");
+        // The body is the relay's word for it, for a client that shows why it could not join.
         static constexpr std::string_view busy =
-            "HTTP/1.1 429 Too Many Requests\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/plain\r\nContent-Length: 21\r\n"
+            "Connection: close\r\n\r\ntoo-many-connections\n";
         socket.non_blocking(true, ec);
         socket.write_some(asio::buffer(busy.data(), busy.size()), ec);
         socket.shutdown(tcp::socket::shutdown_both, ec);

@@ -62,9 +62,10 @@ int main(int argc, char** argv) {
     signals.async_wait(onSignal);
     std::thread watching([&] { watcher.run(); });
 
-    const bool tls = config->certFile.has_value();
-    std::printf("kestrin-relay listening on %s:%u%s\n", config->listen.c_str(), static_cast<unsigned>(server->port()),
-                tls ? " (TLS)" : "");
+    // An IPv6 address is bracketed, as in a URL, so that the port after it reads as the port.
+    const bool v6 = config->listen.find(':') != std::string::npos;
+    std::printf("kestrin-relay listening on %s%s%s:%u\n", v6 ? "[" : "", config->listen.c_str(), v6 ? "]" : "",
+                static_cast<unsigned>(server->port()));
     std::fflush(stdout);
 
     server->run();
