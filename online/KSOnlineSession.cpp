@@ -140,15 +140,18 @@ void KSOnlineSession::setNetworkAllowed(bool allowed) { gNetworkAllowed = allowe
 KSOnlineSession::KSOnlineSession(Plan plan) : plan_(std::move(plan)), impl_(std::make_unique<Impl>()) {}
 
 KSOnlineSession::~KSOnlineSession() {
-    if (!impl_) return;
-    for (auto* timer : {&impl_->tick, &impl_->aimTimer, &impl_->releaseTimer})
+    if (impl_) stopAll("left");
+}
+
+// Everything that keeps the session going stops: its timers, its connection (closed with the reason), the
+// listener and the announcement on the local network.
+void KSOnlineSession::stopAll(const std::string& reason) {
+    Impl& m = *impl_;
+    for (auto* timer : {&m.tick, &m.aimTimer, &m.releaseTimer})
         if (*timer) (*timer)->invalidate();
-    if (impl_->link) {
-        impl_->link->onOpen = nullptr;
-        impl_->link->onMessage = nullptr;
-        impl_->link->onClosed = nullptr;
-        impl_->link->close("left");
-    }
+    dropLink(reason);
+    m.listener.reset();
+    m.announcer.reset();
 }
 
 std::shared_ptr<KSOnlineSession> KSOnlineSession::begin(const Plan& plan, std::string& error) {
@@ -288,13 +291,13 @@ void KSOnlineSession::adopt(const std::shared_ptr<net::Link>& link) {
     };
 }
 
-void KSOnlineSession::dropLink() {
+void KSOnlineSession::dropLink(const std::string& reason) {
     Impl& m = *impl_;
     if (!m.link) return;
     m.link->onOpen = nullptr;
     m.link->onMessage = nullptr;
     m.link->onClosed = nullptr;
-    m.link->close("replaced");
+    m.link->close(reason);
     m.link.reset();
     m.connecting = false;
 }
@@ -780,17 +783,7 @@ void KSOnlineSession::end(Peer state, const std::string& message) {
     peer_ = state;
     m.endMessage = message;
     if (!message.empty()) platform::log("online: %@", message);
-    for (auto* timer : {&m.tick, &m.aimTimer, &m.releaseTimer})
-        if (*timer) (*timer)->invalidate();
-    if (m.link) {
-        m.link->onOpen = nullptr;
-        m.link->onMessage = nullptr;
-        m.link->onClosed = nullptr;
-        m.link->close(state == Peer::Left ? "left" : "lost");
-        m.link.reset();
-    }
-    m.listener.reset();
-    m.announcer.reset();
+    stopAll(state == Peer::Left ? "left" : "lost");
     auto match = onlineMatch();
     if (match) match->showWaiting(std::nullopt);
     // A match that ended keeps its result on the screen until its player taps; the page comes then.
@@ -798,7 +791,6 @@ void KSOnlineSession::end(Peer state, const std::string& message) {
         changed();
         return;
     }
-    auto keep = gCurrent;
     KSOnlinePage::present(message);
     changed();
 }
@@ -816,17 +808,7 @@ void KSOnlineSession::leaveShowing(bool showPage) {
         if (m.helloHeard) session->sendLeave("left");
         m.ended = true;
         session->peer_ = Peer::Left;
-        for (auto* timer : {&m.tick, &m.aimTimer, &m.releaseTimer})
-            if (*timer) (*timer)->invalidate();
-        if (m.link) {
-            m.link->onOpen = nullptr;
-            m.link->onMessage = nullptr;
-            m.link->onClosed = nullptr;
-            m.link->close("left");
-            m.link.reset();
-        }
-        m.listener.reset();
-        m.announcer.reset();
+        session->stopAll("left");
         message.clear();
     }
     gCurrent.reset();

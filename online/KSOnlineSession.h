@@ -113,7 +113,8 @@ private:
     net::Url relayUrl(const std::string& room) const;
     void connectTo(const net::Url& url);
     void adopt(const std::shared_ptr<net::Link>& link);
-    void dropLink();
+    void dropLink(const std::string& reason = "replaced");
+    void stopAll(const std::string& reason);
     void takePeer(std::shared_ptr<net::Link> link);
     void sendHello();
     void sendReliable(net::Message message);

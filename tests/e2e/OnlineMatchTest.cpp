@@ -172,6 +172,15 @@ protected:
         return s;
     }
 
+    // The port a hosting game says it listens on, and the one the relay says it does.
+    static std::optional<std::string> hostingPort(BackgroundProcess& host) {
+        return host.waitForErr("hosting on port (\\d+)", 20);
+    }
+    static std::optional<std::string> listeningPort(BackgroundProcess& relay) {
+        if (auto port = relay.waitForOut("listening on [^:]+:(\\d+)", 20)) return port;
+        return relay.waitForErr("listening on [^:]+:(\\d+)", 1);
+    }
+
     std::vector<std::string> game(const Side& s, std::vector<std::string> online) {
         std::vector<std::string> args{KESTRIN_BINARY, "--headless", "--script", s.script.string(), "--quit-after", "90"};
         args.insert(args.end(), online.begin(), online.end());
@@ -217,7 +226,7 @@ TEST_F(OnlineMatch, TwoGamesOnTheLoopbackPlayAWholeMatchDirectlyAndTheirRecordin
     const fs::path hostRecording = scratch.path() / "host.rec", guestRecording = scratch.path() / "guest.rec";
     BackgroundProcess host(game(h, {"--host", "0", "--seed", kSeed, "--record", hostRecording.string()}), h.out,
                            h.err);
-    const auto port = host.waitForErr("hosting on port (\\d+)", 20);
+    const auto port = hostingPort(host);
     ASSERT_TRUE(port) << host.err();
     BackgroundProcess guest(game(g, {"--join", "127.0.0.1:" + *port, "--record", guestRecording.string()}), g.out,
                             g.err);
@@ -231,8 +240,7 @@ TEST_F(OnlineMatch, TwoGamesPlayAWholeMatchThroughTheRelayByRoomCode) {
     ASSERT_FALSE(scratch.path().empty());
     BackgroundProcess relay({KESTRIN_RELAY_BINARY, "--port", "0"}, scratch.path() / "relay.out",
                             scratch.path() / "relay.err");
-    auto relayPort = relay.waitForOut("listening on [^:]+:(\\d+)", 20);
-    if (!relayPort) relayPort = relay.waitForErr("listening on [^:]+:(\\d+)", 1);
+    const auto relayPort = listeningPort(relay);
     ASSERT_TRUE(relayPort) << relay.out() << relay.err();
     const std::string url = "ws://127.0.0.1:" + *relayPort;
     Side h = side("host", dragsFor(true)), g = side("guest", dragsFor(false));
@@ -255,8 +263,7 @@ TEST_F(OnlineMatch, TwoGamesPlayThroughARelayOverTls) {
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
     BackgroundProcess relay({KESTRIN_RELAY_BINARY, "--port", "0", "--cert", cert.string(), "--key", key.string()},
                             scratch.path() / "relay.out", scratch.path() / "relay.err");
-    auto relayPort = relay.waitForOut("listening on [^:]+:(\\d+)", 20);
-    if (!relayPort) relayPort = relay.waitForErr("listening on [^:]+:(\\d+)", 1);
+    const auto relayPort = listeningPort(relay);
     ASSERT_TRUE(relayPort) << relay.out() << relay.err();
     const std::string url = "wss://127.0.0.1:" + *relayPort;
     const std::vector<std::string> trust{"SSL_CERT_FILE=" + cert.string()};
@@ -274,7 +281,7 @@ TEST_F(OnlineMatch, ALineCutMidMatchComesBackAndTheMatchEndsTheSameOnBothSides) 
     ASSERT_FALSE(scratch.path().empty());
     Side h = side("host", dragsFor(true, 40, true)), g = side("guest", dragsFor(false));
     BackgroundProcess host(game(h, {"--host", "0", "--seed", kSeed}), h.out, h.err);
-    const auto port = host.waitForErr("hosting on port (\\d+)", 20);
+    const auto port = hostingPort(host);
     ASSERT_TRUE(port) << host.err();
     CuttableLine line(static_cast<std::uint16_t>(std::stoi(*port)));
     ASSERT_NE(line.port(), 0);
@@ -293,7 +300,7 @@ TEST_F(OnlineMatch, AGuestKilledMidMatchLeavesTheHostWaitingAndThenBackOnTheOnli
     ASSERT_FALSE(scratch.path().empty());
     Side h = side("host", dragsFor(true, 80, true)), g = side("guest", dragsFor(false));
     BackgroundProcess host(game(h, {"--host", "0", "--seed", kSeed}), h.out, h.err);
-    const auto port = host.waitForErr("hosting on port (\\d+)", 20);
+    const auto port = hostingPort(host);
     ASSERT_TRUE(port) << host.err();
     BackgroundProcess guest(game(g, {"--join", "127.0.0.1:" + *port}), g.out, g.err);
     ASSERT_TRUE(host.waitForOut("\"agreed\": ?1", 40)) << host.err();
