@@ -13,6 +13,7 @@
 #include "online/KSMatchDigest.h"
 #include "online/KSOnlinePage.h"
 #include "platform/App.h"
+#include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
@@ -47,23 +48,6 @@ std::string hex16(std::uint64_t v) {
     char buf[24];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
     return buf;
-}
-
-std::string quotedJson(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 std::shared_ptr<KSGameView> onlineMatch() {
@@ -888,9 +872,9 @@ std::string KSOnlineSession::stateJson() const {
     j += "\",\"peer\":\"";
     j += peers[static_cast<int>(peer_)];
     j += "\",\"room\":";
-    j += impl_->room ? quotedJson(*impl_->room) : "null";
+    j += impl_->room ? platform::jsonString(*impl_->room) : "null";
     j += ",\"agreed\":" + std::to_string(agreed_);
-    j += ",\"version\":" + quotedJson(KESTRIN_VERSION);
+    j += ",\"version\":" + platform::jsonString(KESTRIN_VERSION);
     j += ",\"localPlayer\":" + std::to_string(localPlayer());
     j += ",\"secondsLeft\":";
     if (peer_ == Peer::Paused) {
@@ -901,7 +885,7 @@ std::string KSOnlineSession::stateJson() const {
         j += "null";
     }
     j += ",\"message\":";
-    j += impl_->ended ? quotedJson(impl_->endMessage) : "null";
+    j += impl_->ended ? platform::jsonString(impl_->endMessage) : "null";
     j += "}";
     return j;
 }

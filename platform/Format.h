@@ -25,4 +25,8 @@ std::string format(const std::string& fmt, const Args&... args) {
     return detail::formatPrintf(detail::convertObjectSpecifiers(fmt).c_str(), detail::toVarArg(args)...);
 }
 
+// The text as a JSON string, quotes included: quotes, backslashes and control characters escaped, every other
+// byte as it is (the state line's texts, and the online side's objects in it).
+std::string jsonString(const std::string& text);
+
 }  // namespace platform

@@ -1,14 +1,14 @@
 #include "shell/StateLine.h"
 
-#include "online/KSOnlinePage.h"
-#include "online/KSOnlineSession.h"
-
 #include <cmath>
 #include <cstdio>
 
 #include "flight/KSArrow.h"
 #include "match/KSGameView.h"
+#include "online/KSOnlinePage.h"
+#include "online/KSOnlineSession.h"
 #include "overlay/KSOptionsScreen.h"
+#include "platform/Format.h"
 #include "platform/Label.h"
 #include "platform/Pads.h"
 #include "platform/RunLoop.h"
@@ -94,27 +94,7 @@ private:
         first_ = false;
     }
 
-    void string(const std::string& s) {
-        out_ += '"';
-        for (unsigned char c : s) {
-            switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\t': out_ += "\\t"; break;
-                default:
-                    if (c < 0x20) {
-                        char buf[8];
-                        std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                        out_ += buf;
-                    } else {
-                        out_ += static_cast<char>(c);
-                    }
-            }
-        }
-        out_ += '"';
-    }
+    void string(const std::string& s) { out_ += platform::jsonString(s); }
 
     std::string out_;
     bool first_ = true;
