@@ -125,9 +125,10 @@ void runInsideNamespace(Multicast multicast) {
     ASSERT_GT(length, 0);
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
-    // The child is bounded as the test is: whatever it does, it is gone within a minute.
-    const std::string command = "timeout -k 5 60 ip netns exec " + ns + " env " + kInsideVariable + "=1 '" + self +
-                                "' --gtest_filter=" + filter + " 2>&1";
+    // The child is bounded as the test is: whatever it does, it is gone within a minute. It writes no report file
+    // of its own over the program's, and no colours into the summary read below.
+    const std::string command = "timeout -k 5 60 ip netns exec " + ns + " env -u GTEST_OUTPUT GTEST_COLOR=no " +
+                                kInsideVariable + "=1 '" + self + "' --gtest_filter=" + filter + " 2>&1";
     FILE* child = ::popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
     std::string output;
