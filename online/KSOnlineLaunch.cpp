@@ -32,11 +32,14 @@ void startOnlineFromCommandLine(const platform::Options& options) {
         plan.relay = net::parseUrl(*options.relay);
         plan.room = options.room && *options.room != "new" ? *net::normaliseRoomCode(*options.room) : "new";
     }
+    // The page shows what the session does (the room code to give a friend, the addresses), or why it could not.
     std::string error;
     if (!KSOnlineSession::begin(plan, error)) {
         platform::log("online: %@", error);
         KSOnlinePage::present(error);
+        return;
     }
+    KSOnlinePage::present("");
 }
 
 void finishOnline() {

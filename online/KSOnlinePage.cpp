@@ -6,6 +6,8 @@
 #include "net/RoomCode.h"
 #include "online/KSLetterPicker.h"
 #include "online/KSOnlineSession.h"
+#include "platform/App.h"
+#include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/Pads.h"
 #include "shell/KSHomeScreen.h"
@@ -57,23 +59,6 @@ constexpr Color kWarning{1, 0.86f, 0.55f, 1};
 const char* const kTypeHint = "Type an address (like 192.168.1.20) or a room code";
 
 bool printable(unsigned char c) { return c >= 0x20 && c < 0x7f; }
-
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 std::string gameName(size_t i) { return "game" + std::to_string(i + 1); }
 
@@ -154,7 +139,9 @@ std::shared_ptr<KSOnlinePage> KSOnlinePage::create(Rect frame) {
     }
 
     // The games nearby are listed for as long as the page lives; the browser says when its list changed.
-    page->browser_ = gBrowse ? gBrowse() : net::browseGames();
+    // A headless run (a script, a test) listens to no network it was not told to, as it announces nothing.
+    if (gBrowse) page->browser_ = gBrowse();
+    else if (!platform::commandLine().headless) page->browser_ = net::browseGames();
     if (page->browser_) {
         page->browser_->onChange = [weak = std::weak_ptr<KSOnlinePage>(page)] {
             if (auto p = weak.lock()) {
@@ -290,15 +277,15 @@ std::vector<KSFocusItem> KSOnlinePage::focusItems() const {
 std::string KSOnlinePage::stateJson() {
     auto page = shown();
     if (!page) return "null";
-    std::string json = "{\"message\":" + jsonString(page->message_) + ",\"text\":" + jsonString(page->text_) +
-                       ",\"games\":[";
+    std::string json = "{\"message\":" + platform::jsonString(page->message_) +
+                       ",\"text\":" + platform::jsonString(page->text_) + ",\"games\":[";
     for (size_t i = 0; i < page->games_.size(); ++i) {
         const net::LanGame& g = page->games_[i];
-        json += std::string(i ? "," : "") + "{\"name\":" + jsonString(g.name) + ",\"address\":" +
-                jsonString(g.address) + ",\"port\":" + std::to_string(g.port) + "}";
+        json += std::string(i ? "," : "") + "{\"name\":" + platform::jsonString(g.name) + ",\"address\":" +
+                platform::jsonString(g.address) + ",\"port\":" + std::to_string(g.port) + "}";
     }
     auto session = KSOnlineSession::current();
-    json += "],\"status\":" + (session ? jsonString(session->statusText()) : std::string("null"));
+    json += "],\"status\":" + (session ? platform::jsonString(session->statusText()) : std::string("null"));
     json += std::string(",\"picker\":") + (page->picker_ ? "true" : "false") + "}";
     return json;
 }

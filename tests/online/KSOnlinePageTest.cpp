@@ -516,7 +516,7 @@ TEST_F(OnlinePage, TheStateLineEscapesWhatItQuotes) {
     typeIntoBox("x\"y");
     page->setMessage("line\none");
     EXPECT_EQ(KSOnlinePage::stateJson(),
-              "{\"message\":\"line\\u000aone\",\"text\":\"x\\\"y\",\"games\":[{\"name\":\"a\\\"b\\\\c\",\"address\":"
+              "{\"message\":\"line\\none\",\"text\":\"x\\\"y\",\"games\":[{\"name\":\"a\\\"b\\\\c\",\"address\":"
               "\"10.0.0.1\",\"port\":1}],\"status\":null,\"picker\":false}");
 }
 

@@ -5,6 +5,7 @@
 #include "flight/KSArrow.h"
 #include "flight/KSMatchLink.h"
 #include "match/KSGameView.h"
+#include "online/KSOnlinePage.h"
 #include "online/KSOnlineSession.h"
 #include "overlay/KSOptionsScreen.h"
 #include "platform/App.h"
@@ -40,6 +41,8 @@ void reset(Pictures pictures) {
     // for one (the monkey taps Host as readily as anything else).
     KSOnlineSession::resetForTests();
     KSOnlineSession::setNetworkAllowed(false);
+    // Nor does the online page listen for games on the machine's network: a test that wants games gives its own.
+    KSOnlinePage::setBrowse([] { return std::unique_ptr<net::LanBrowser>(); });
     platform::dropPosted();
     KSMatchLink::setCurrent({});
     KSPlayer::initNewGame();
