@@ -11,7 +11,10 @@
 // itself after SECONDS and the time to open and close the rooms, and a watchdog ends it (and the relay) if that
 // goes wrong.
 //
-//   bench_relay_load [--rooms N] [--seconds S] [--threads N]
+//   bench_relay_load [--rooms N] [--seconds S] [--threads N] [--floor]
+//
+// --floor runs the same clients against a bare forwarder instead (see BareForwarder), and names every figure with
+// _floor after it: what is left between the two is the relay's own work.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -350,18 +354,127 @@ double percentileMs(const std::vector<std::uint64_t>& counts, double fraction) {
     ::_exit(0);
 }
 
+
+// The floor: the same clients against a forwarder that does nothing but pair by code and forward, on the same
+// Beast and Asio and one thread, without the relay's limits, counts, timers or log. What the relay measures above
+// it is what its own work costs; what they share is the machine's (the loopback's sends and the wake-ups of the
+// threads that receive them).
+class BareForwarder {
+public:
+    explicit BareForwarder(asio::io_context& context) : acceptor_(context, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+        accept();
+    }
+    std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+
+private:
+    struct Seat : std::enable_shared_from_this<Seat> {
+        explicit Seat(tcp::socket socket) : ws(std::move(socket)) {}
+        websocket::stream<beast::tcp_stream> ws;
+        beast::flat_buffer in;
+        std::vector<std::shared_ptr<const std::string>> queue;
+        std::weak_ptr<Seat> other;
+        bool writing = false;
+
+        void send(std::shared_ptr<const std::string> frame) {
+            queue.push_back(std::move(frame));
+            if (!writing) next();
+        }
+        void next() {
+            writing = true;
+            ws.text(true);
+            ws.async_write(asio::buffer(*queue.front()), [self = shared_from_this()](const error_code& ec, std::size_t) {
+                self->writing = false;
+                if (ec) return;
+                self->queue.erase(self->queue.begin());
+                if (!self->queue.empty()) self->next();
+            });
+        }
+        void read() {
+            ws.async_read(in, [self = shared_from_this()](const error_code& ec, std::size_t) {
+                if (ec) return;
+                auto frame = std::make_shared<const std::string>(beast::buffers_to_string(self->in.data()));
+                self->in.consume(self->in.size());
+                if (auto other = self->other.lock()) other->send(std::move(frame));
+                self->read();
+            });
+        }
+    };
+
+    void accept() {
+        acceptor_.async_accept([this](const error_code& ec, tcp::socket socket) {
+            if (ec) return;
+            socket.set_option(tcp::no_delay(true));
+            auto seat = std::make_shared<Seat>(std::move(socket));
+            auto request = std::make_shared<http::request<http::empty_body>>();
+            http::async_read(seat->ws.next_layer(), seat->in, *request,
+                             [this, seat, request](const error_code& ec, std::size_t) {
+                                 if (ec) return;
+                                 seat->ws.async_accept(*request, [this, seat, request](const error_code& ec) {
+                                     if (!ec) seated(seat, std::string(request->target()));
+                                 });
+                             });
+            accept();
+        });
+    }
+
+    void seated(const std::shared_ptr<Seat>& seat, const std::string& target) {
+        seat->in.consume(seat->in.size());
+        if (target == "/room/new") {
+            const std::string code = std::to_string(next_++);
+            waiting_[code] = seat;
+            seat->send(std::make_shared<const std::string>("relay room code=" + code));
+        } else {
+            const std::string code = target.substr(6);
+            auto host = waiting_[code];
+            waiting_.erase(code);
+            seat->send(std::make_shared<const std::string>("relay room code=" + code));
+            if (host) {
+                host->other = seat;
+                seat->other = host;
+                for (const auto& each : {host, seat}) each->send(std::make_shared<const std::string>("relay paired"));
+            }
+        }
+        seat->read();
+    }
+
+    tcp::acceptor acceptor_;
+    std::map<std::string, std::shared_ptr<Seat>> waiting_;
+    long next_ = 100000;
+};
+
+[[noreturn]] void runFloor(int tellPort) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    asio::io_context context{1};
+    BareForwarder forwarder(context);
+    const std::uint16_t port = forwarder.port();
+    if (::write(tellPort, &port, sizeof port) != sizeof port) ::_exit(1);
+    ::close(tellPort);
+    context.run();
+    ::_exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int rooms = 2000, threads = 4;
     double seconds = 60;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool floor = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--rooms") rooms = std::max(1, std::atoi(argv[i + 1]));
-        else if (flag == "--seconds") seconds = std::max(1.0, std::atof(argv[i + 1]));
-        else if (flag == "--threads") threads = std::clamp(std::atoi(argv[i + 1]), 1, 64);
+        if (flag == "--floor") {
+            floor = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "usage: bench_relay_load [--rooms N] [--seconds S] [--threads N] [--floor]\n");
+            return 2;
+        }
+        ++i;
+        if (flag == "--rooms") rooms = std::max(1, std::atoi(argv[i]));
+        else if (flag == "--seconds") seconds = std::max(1.0, std::atof(argv[i]));
+        else if (flag == "--threads") threads = std::clamp(std::atoi(argv[i]), 1, 64);
         else {
-            std::fprintf(stderr, "usage: bench_relay_load [--rooms N] [--seconds S] [--threads N]\n");
+            std::fprintf(stderr, "usage: bench_relay_load [--rooms N] [--seconds S] [--threads N] [--floor]\n");
             return 2;
         }
     }
@@ -386,6 +499,7 @@ int main(int argc, char** argv) {
     const pid_t relayPid = ::fork();
     if (relayPid == 0) {
         ::close(pipeEnds[0]);
+        if (floor) runFloor(pipeEnds[1]);
         runRelay(rooms, pipeEnds[1]);
     }
     ::close(pipeEnds[1]);
@@ -449,8 +563,9 @@ int main(int argc, char** argv) {
     for (auto& worker : workers) worker->join();
     // The relay closes each room as its last seat leaves, and gives memory back at most once a second.
     const auto leaving = Clock::now();
-    std::string status = relayStatus(port);
-    while (statusField(status, "clients") != 0 && Clock::now() - leaving < std::chrono::seconds(30)) {
+    // The bare forwarder has no /status: its clients are gone once their threads have ended.
+    std::string status = floor ? std::string() : relayStatus(port);
+    while (!floor && statusField(status, "clients") != 0 && Clock::now() - leaving < std::chrono::seconds(30)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         status = relayStatus(port);
     }
@@ -481,7 +596,8 @@ int main(int argc, char** argv) {
     for (auto& worker : again) worker->closeAll(30);
     for (auto& worker : again) worker->join();
     const auto leavingAgain = Clock::now();
-    while (statusField(relayStatus(port), "clients") != 0 && Clock::now() - leavingAgain < std::chrono::seconds(30))
+    while (!floor && statusField(relayStatus(port), "clients") != 0 &&
+           Clock::now() - leavingAgain < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const long rssAgainAfter = residentKb(relayPid);
@@ -501,36 +617,37 @@ int main(int argc, char** argv) {
     }
     const double ticksPerSecond = static_cast<double>(::sysconf(_SC_CLK_TCK));
 
-    std::printf("relay_rooms %d\n", rooms);
-    std::printf("relay_clients_paired %d\n", 2 * paired);
-    std::printf("relay_open_seconds %.2f\n", openingSeconds);
-    std::printf("relay_frames_sent %llu\n", static_cast<unsigned long long>(sent));
-    std::printf("relay_frames_received %llu\n", static_cast<unsigned long long>(received));
-    std::printf("relay_frames_skipped_by_clients %llu\n", static_cast<unsigned long long>(skipped));
-    std::printf("relay_frames_per_second %.0f\n", static_cast<double>(received) / sendingSeconds);
-    std::printf("relay_forward_p50_ms %.3f\n", percentileMs(latency, 0.50));
-    std::printf("relay_forward_p99_ms %.3f\n", percentileMs(latency, 0.99));
-    std::printf("relay_forward_max_ms %.3f\n", static_cast<double>(worst) / 1e6);
+    const char* suffix = floor ? "_floor" : "";
+    std::printf("relay_rooms%s %d\n", suffix, rooms);
+    std::printf("relay_clients_paired%s %d\n", suffix, 2 * paired);
+    std::printf("relay_open_seconds%s %.2f\n", suffix, openingSeconds);
+    std::printf("relay_frames_sent%s %llu\n", suffix, static_cast<unsigned long long>(sent));
+    std::printf("relay_frames_received%s %llu\n", suffix, static_cast<unsigned long long>(received));
+    std::printf("relay_frames_skipped_by_clients%s %llu\n", suffix, static_cast<unsigned long long>(skipped));
+    std::printf("relay_frames_per_second%s %.0f\n", suffix, static_cast<double>(received) / sendingSeconds);
+    std::printf("relay_forward_p50_ms%s %.3f\n", suffix, percentileMs(latency, 0.50));
+    std::printf("relay_forward_p99_ms%s %.3f\n", suffix, percentileMs(latency, 0.99));
+    std::printf("relay_forward_max_ms%s %.3f\n", suffix, static_cast<double>(worst) / 1e6);
     const auto percent = [&](long long ticks) {
         return 100.0 * static_cast<double>(ticks) / ticksPerSecond / sendingSeconds;
     };
     const long long userTicks = ticksEnded.user - ticksStarted.user;
     const long long systemTicks = ticksEnded.system - ticksStarted.system;
-    std::printf("relay_cpu_percent %.1f\n", percent(userTicks + systemTicks));
-    std::printf("relay_cpu_user_percent %.1f\n", percent(userTicks));
-    std::printf("relay_cpu_system_percent %.1f\n", percent(systemTicks));
-    std::printf("relay_rss_before_kb %ld\n", rssBefore);
-    std::printf("relay_rss_connected_kb %ld\n", rssConnected);
-    std::printf("relay_rss_busy_kb %ld\n", rssBusy);
-    std::printf("relay_rss_per_client_kb %.1f\n",
+    std::printf("relay_cpu_percent%s %.1f\n", suffix, percent(userTicks + systemTicks));
+    std::printf("relay_cpu_user_percent%s %.1f\n", suffix, percent(userTicks));
+    std::printf("relay_cpu_system_percent%s %.1f\n", suffix, percent(systemTicks));
+    std::printf("relay_rss_before_kb%s %ld\n", suffix, rssBefore);
+    std::printf("relay_rss_connected_kb%s %ld\n", suffix, rssConnected);
+    std::printf("relay_rss_busy_kb%s %ld\n", suffix, rssBusy);
+    std::printf("relay_rss_per_client_kb%s %.1f\n", suffix,
                 paired > 0 ? static_cast<double>(rssConnected - rssBefore) / (2.0 * paired) : -1.0);
-    std::printf("relay_rss_after_leave_kb %ld\n", rssAfter);
-    std::printf("relay_rss_given_back_percent %.0f\n",
+    std::printf("relay_rss_after_leave_kb%s %ld\n", suffix, rssAfter);
+    std::printf("relay_rss_given_back_percent%s %.0f\n", suffix,
                 rssBusy > rssBefore ? 100.0 * static_cast<double>(rssBusy - rssAfter) /
                                           static_cast<double>(rssBusy - rssBefore)
                                     : 0.0);
-    std::printf("relay_rss_second_wave_connected_kb %ld\n", rssAgainConnected);
-    std::printf("relay_rss_after_second_leave_kb %ld\n", rssAgainAfter);
-    std::printf("relay_bytes_out %lld\n", relayedBytes);
+    std::printf("relay_rss_second_wave_connected_kb%s %ld\n", suffix, rssAgainConnected);
+    std::printf("relay_rss_after_second_leave_kb%s %ld\n", suffix, rssAgainAfter);
+    std::printf("relay_bytes_out%s %lld\n", suffix, relayedBytes);
     return paired == rooms ? 0 : 1;
 }
