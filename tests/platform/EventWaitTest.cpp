@@ -45,8 +45,8 @@ int noteFailure(Display* display, XErrorEvent* e) {
     return 0;
 }
 
-// Whether the thread sleeps in a poll of three descriptors (the display's, the quit signals' and the network's
-// handed-over work) with a time limit,
+// Whether the thread sleeps in a poll of three descriptors or more (the display's, the quit signals', the network's
+// handed-over work, and the controllers' once the first frame has opened them) with a time limit,
 // as the run loop does waiting for the next event; Xlib waiting for a reply polls one without a limit. /proc's
 // syscall file shows it.
 bool sleepsWaitingForEvents(pid_t thread) {
@@ -56,9 +56,9 @@ bool sleepsWaitingForEvents(pid_t thread) {
     const long call = std::stol(number);
     const unsigned long n = std::stoul(count, nullptr, 16), l = std::stoul(limit, nullptr, 16);
 #ifdef SYS_poll
-    if (call == SYS_poll) return n == 3 && static_cast<int>(l) >= 0;
+    if (call == SYS_poll) return n >= 3 && static_cast<int>(l) >= 0;
 #endif
-    if (call == SYS_ppoll) return n == 3 && l != 0;
+    if (call == SYS_ppoll) return n >= 3 && l != 0;
     return false;
 }
 
