@@ -327,7 +327,9 @@ void KSOnlineSession::sendReliable(net::Message message) {
         message);
     std::string text = net::encode(message);
     if (m.outbox.size() < kLongestMatch) m.outbox.emplace_back(seq, text);
-    if (m.link && m.helloHeard && peer_ == Peer::Connected) m.link->send(text);
+    // Into the line there is, even while the other side is silent: a line that comes back delivers it, and one
+    // that is lost is replaced by a reconnection, which sends again whatever the other side did not take.
+    if (m.link && m.helloHeard) m.link->send(text);
 }
 
 // A leave goes at once, whatever the state of the session, on the link there is: it is the last word.

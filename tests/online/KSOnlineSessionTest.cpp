@@ -201,6 +201,18 @@ TEST_F(OnlineSession, SilencePausesTheMatchAndThirtySecondsMoreEndIt) {
     EXPECT_TRUE(session->ended());
 }
 
+// A line that went silent but never down carries on: what this side said during the silence reaches the other
+// side, in order, so that nothing is missing when it speaks again.
+TEST_F(OnlineSession, WhatThisSideSaysWhileTheOtherIsSilentGoesDownTheSameLine) {
+    auto peer = joined();
+    advance(4.5);
+    ASSERT_EQ(session->peer(), KSOnlineSession::Peer::Paused);
+    session->localOptions("crossbow", "green");
+    EXPECT_TRUE(peer->waitFor("options seq=3 player=0 bow=crossbow color=green"));
+    peer->send("ping n=1");
+    ASSERT_TRUE(until([&] { return session->peer() == KSOnlineSession::Peer::Connected; }));
+}
+
 TEST_F(OnlineSession, APeerThatComesBackWithinThirtySecondsResumesTheMatchAndHearsWhatItMissed) {
     auto peer = joined();
     hostShoots();
