@@ -109,22 +109,7 @@ std::string trimEnd(const std::string& s) {
 
 }  // namespace
 
-std::string scriptText(const std::string& text) {
-    std::string out = "'";
-    for (unsigned char c : text) {
-        if (c == '\'' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f || c == '#') {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "'";
-}
+std::string scriptText(const std::string& text) { return quotedWhole(text, '#'); }
 
 std::optional<Script> parseScript(const std::string& text, std::string& error) {
     Script script;
