@@ -11,7 +11,9 @@
 // itself after SECONDS and the time to open and close the rooms, and a watchdog ends it (and the relay) if that
 // goes wrong.
 //
-//   bench_relay_load [--rooms N] [--seconds S] [--threads N] [--floor]
+//   bench_relay_load [--rooms N] [--seconds S] [--threads N] [--relay-threads N] [--floor]
+//
+// --threads is the clients' threads, --relay-threads the relay's (its own default unless given).
 //
 // --floor runs the same clients against a bare forwarder instead (see BareForwarder), and names every figure with
 // _floor after it: what is left between the two is the relay's own work.
@@ -336,7 +338,7 @@ double percentileMs(const std::vector<std::uint64_t>& counts, double fraction) {
 }
 
 // The relay's process: bound before it tells the parent its port, and ended by the parent (or with it).
-[[noreturn]] void runRelay(int rooms, int tellPort) {
+[[noreturn]] void runRelay(int rooms, int relayThreads, int tellPort) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     relay::Config config;
     config.listen = "127.0.0.1";
@@ -345,6 +347,7 @@ double percentileMs(const std::vector<std::uint64_t>& counts, double fraction) {
     config.limits.clients = 2 * rooms + 32;
     config.limits.connectionsPerAddress = 2 * rooms + 64;  // every client comes from 127.0.0.1
     config.log = [](const std::string&) {};
+    if (relayThreads > 0) config.threads = relayThreads;
     std::string error;
     auto server = relay::Server::create(config, error);
     const std::uint16_t port = server ? server->port() : 0;
@@ -456,7 +459,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rooms = 2000, threads = 4;
+    int rooms = 2000, threads = 4, relayThreads = 0;
     double seconds = 60;
     bool floor = false;
     for (int i = 1; i < argc; ++i) {
@@ -466,15 +469,18 @@ int main(int argc, char** argv) {
             continue;
         }
         if (i + 1 >= argc) {
-            std::fprintf(stderr, "usage: bench_relay_load [--rooms N] [--seconds S] [--threads N] [--floor]\n");
+            std::fprintf(stderr, "usage: bench_relay_load [--rooms N] [--seconds S] [--threads N] [--relay-threads N] "
+                                 "[--floor]\n");
             return 2;
         }
         ++i;
         if (flag == "--rooms") rooms = std::max(1, std::atoi(argv[i]));
         else if (flag == "--seconds") seconds = std::max(1.0, std::atof(argv[i]));
         else if (flag == "--threads") threads = std::clamp(std::atoi(argv[i]), 1, 64);
+        else if (flag == "--relay-threads") relayThreads = std::clamp(std::atoi(argv[i]), 1, 256);
         else {
-            std::fprintf(stderr, "usage: bench_relay_load [--rooms N] [--seconds S] [--threads N] [--floor]\n");
+            std::fprintf(stderr, "usage: bench_relay_load [--rooms N] [--seconds S] [--threads N] [--relay-threads N] "
+                                 "[--floor]\n");
             return 2;
         }
     }
@@ -500,7 +506,7 @@ int main(int argc, char** argv) {
     if (relayPid == 0) {
         ::close(pipeEnds[0]);
         if (floor) runFloor(pipeEnds[1]);
-        runRelay(rooms, pipeEnds[1]);
+        runRelay(rooms, relayThreads, pipeEnds[1]);
     }
     ::close(pipeEnds[1]);
     std::uint16_t port = 0;
@@ -619,6 +625,9 @@ int main(int argc, char** argv) {
 
     const char* suffix = floor ? "_floor" : "";
     std::printf("relay_rooms%s %d\n", suffix, rooms);
+    if (!floor)
+        std::printf("relay_threads %d\n", relayThreads > 0 ? relayThreads : relay::defaultRelayThreads());
+    std::printf("relay_client_threads%s %d\n", suffix, threads);
     std::printf("relay_clients_paired%s %d\n", suffix, 2 * paired);
     std::printf("relay_open_seconds%s %.2f\n", suffix, openingSeconds);
     std::printf("relay_frames_sent%s %llu\n", suffix, static_cast<unsigned long long>(sent));

@@ -53,7 +53,7 @@ std::string unreadableFile(const std::string& path) {
 std::string relayUsage() {
     return "usage: kestrin-relay [--listen ADDRESS] [--port PORT] [--max-per-address N] [--max-rooms N]\n"
            "                     [--max-frame-bytes N] [--max-frames-per-second N] [--idle-timeout SECONDS]\n"
-           "                     [--cert FILE --key FILE] [--help] [--version]\n"
+           "                     [--threads N] [--cert FILE --key FILE] [--help] [--version]\n"
            "\n"
            "Pairs two Kestrin games by room code and forwards their messages to each other.\n"
            "\n"
@@ -64,6 +64,7 @@ std::string relayUsage() {
            "  --max-frame-bytes N          the largest message taken in, at most 65536 (default 4096)\n"
            "  --max-frames-per-second N    messages a second from one client (default 60)\n"
            "  --idle-timeout SECONDS       a room where nothing passed for this long is closed (default 120)\n"
+           "  --threads N                  threads serving the clients, 1 to 256 (default: one a core, up to 8)\n"
            "  --cert FILE --key FILE       serve wss:// and https:// with this certificate chain and key (PEM)\n"
            "  --help                       this text\n"
            "  --version                    the relay's version\n";
@@ -94,7 +95,7 @@ std::optional<Config> parseRelayCommandLine(const std::vector<std::string>& args
         }
         static const std::vector<std::string> withValue = {
             "--listen", "--port", "--max-per-address", "--max-rooms", "--max-frame-bytes",
-            "--max-frames-per-second", "--idle-timeout", "--cert", "--key"};
+            "--max-frames-per-second", "--idle-timeout", "--threads", "--cert", "--key"};
         if (std::find(withValue.begin(), withValue.end(), flag) == withValue.end())
             return fail("unknown option '" + flag.substr(0, 64) + "'");
         if (!value) {
@@ -136,6 +137,10 @@ std::optional<Config> parseRelayCommandLine(const std::vector<std::string>& args
             const auto s = seconds(text);
             if (!s) return badValue("a number of seconds (more than 0, at most 86400)");
             config.limits.idleRoomSeconds = *s;
+        } else if (flag == "--threads") {
+            const auto n = wholeNumber(text, 1, 256);
+            if (!n) return badValue("a number from 1 to 256");
+            config.threads = static_cast<int>(*n);
         } else {
             const std::string why = unreadableFile(text);
             if (!why.empty()) return fail(flag + ": '" + text.substr(0, 256) + "': " + why);

@@ -7,11 +7,13 @@
 // A client opens ws://RELAY/room/new for a new room, or ws://RELAY/room/CODE to join one; an HTTP GET of /status
 // answers the counts as JSON. Everything about a client is bounded by the limits below.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace relay {
@@ -33,14 +35,21 @@ struct Limits {
     double lonelySeconds = 600;     // a room whose second player never came is closed
 };
 
+// The relay's threads unless told: one a core, up to eight. Past a few, what runs short at thousands of rooms is
+// the kernel's work for the sockets, not the relay's.
+inline int defaultRelayThreads() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
 struct Config {
     std::string listen = "127.0.0.1";
     std::uint16_t port = kDefaultPort;
     Limits limits;
     std::optional<std::string> certFile, keyFile;  // both, for wss://
     double drainSeconds = 5;                       // after SIGTERM, how long clients get to hear it
+    int threads = defaultRelayThreads();           // each serves its share of the connections
     // Where the relay's log lines go, one call per line without its newline; standard error when empty. Called on
-    // the relay's own thread.
+    // any of the relay's threads, one call at a time.
     std::function<void(const std::string&)> log;
 };
 
@@ -64,7 +73,7 @@ public:
     static std::unique_ptr<Server> create(const Config& config, std::string& error);
     virtual ~Server() = default;
     virtual std::uint16_t port() const = 0;
-    // Runs until drained (blocks), on the calling thread alone.
+    // Runs until drained (blocks): on the calling thread and `threads` - 1 more, all ended when it returns.
     virtual void run() = 0;
     // From any thread or a signal's watcher: tell every client the relay is closing, give them drainSeconds, stop.
     virtual void drain() = 0;

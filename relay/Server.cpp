@@ -1,5 +1,9 @@
-// The relay's server: one io_context on one thread, so that the rooms, the seats and the counts need no lock; only
-// the figures /status and the tests read from other threads are atomics.
+// The relay's server: several io_contexts, each on a thread of its own, and every connection lives on one of them
+// (given round-robin as it is accepted), so that its reads, writes and buffers are only ever touched by that
+// thread. What the threads share (the rooms, their seats, the connections and the counts per address) is held
+// under one mutex, taken once per frame for as long as it takes to find the other seat; a frame for a seat on
+// another thread is posted to that thread. The room and drain timers all live on the first context. The figures
+// /status and the tests read are atomics.
 //
 // A connection goes through three stages. It is accepted (and counted against its address at once, so that a
 // flood from one machine is refused before it costs a handshake); it reads one HTTP request within the handshake
@@ -16,7 +20,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -96,7 +102,8 @@ struct Room;
 // A client's connection, as the server and its rooms see it, whatever stream it runs on.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(ServerImpl& server, std::string address) : server_(server), address_(std::move(address)) {}
+    Connection(ServerImpl& server, asio::io_context& home, std::string address)
+        : server_(server), home_(home), address_(std::move(address)) {}
     virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -111,36 +118,63 @@ public:
 
     void say(const std::string& words) { deliver(std::make_shared<const std::string>(words)); }
     const std::string& address() const { return address_; }
+    asio::io_context& home() const { return home_; }
 
+    // Runs `work` on the connection's own thread: at once when that is this thread, else posted to it (and run in
+    // the order posted). Everything the server does to a connection goes through here.
+    template <class Work>
+    void onItsThread(Work&& work) {
+        if (home_.get_executor().running_in_this_thread()) {
+            work();
+        } else {
+            asio::post(home_, [self = shared_from_this(), work = std::forward<Work>(work)]() mutable { work(); });
+        }
+    }
+
+    // The seat the connection holds, if any: the server's, read and written under its mutex.
     Room* room_ = nullptr;
     int seat_ = 0;
 
 protected:
     ServerImpl& server_;
+    asio::io_context& home_;
     std::string address_;
 };
 
+// A room's timer is not in it: the room may be closed on any thread, and a timer is only touched on the first
+// context's (ServerImpl::timers_).
 struct Room {
-    Room(asio::io_context& context, std::string roomCode) : code(std::move(roomCode)), timer(context) {}
+    explicit Room(std::string roomCode) : code(std::move(roomCode)) {}
     std::string code;
     std::array<std::shared_ptr<Connection>, 2> seats;
-    asio::steady_timer timer;
     Clock::time_point opened, lastFrame;
+    std::uint64_t serial = 0;  // which room this is, of all opened
     bool paired = false;  // both seats were filled at some time
 };
 
 class ServerImpl final : public Server {
 public:
     explicit ServerImpl(const Config& config)
-        : config_(config), acceptor_(context_), acceptRetry_(context_), drainTimer_(context_), trimTimer_(context_) {
+        : config_(config),
+          contexts_(makeContexts(config.threads)),
+          acceptor_(first()),
+          acceptRetry_(first()),
+          drainTimer_(first()),
+          trimTimer_(first()) {
         if (!config_.log) config_.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+        // Every context runs until the drain is over, a thread with no client yet among them.
+        for (auto& context : contexts_) guards_.emplace_back(context->get_executor());
     }
 
     ~ServerImpl() override {
-        // The connections still held by handlers that never ran go with the io_context; they must find the server
+        // The connections still held by handlers that never ran go with the io_contexts; they must find the server
         // as it is, but not stop it or touch the rooms.
-        destroying_ = true;
-        rooms_.clear();
+        {
+            std::lock_guard<std::recursive_mutex> hold(mutex_);
+            destroying_ = true;
+            rooms_.clear();
+        }
+        timers_.clear();
     }
 
     bool open(std::string& error) {
@@ -166,9 +200,15 @@ public:
     }
 
     std::uint16_t port() const override { return port_; }
-    void run() override { context_.run(); }
+    void run() override {
+        std::vector<std::thread> others;
+        for (std::size_t i = 1; i < contexts_.size(); ++i)
+            others.emplace_back([context = contexts_[i].get()] { context->run(); });
+        first().run();
+        for (auto& thread : others) thread.join();
+    }
     void drain() override {
-        asio::post(context_, [this] { beginDrain(); });
+        asio::post(first(), [this] { beginDrain(); });
     }
 
     Status status() const override {
@@ -187,7 +227,11 @@ public:
     void countIn(std::size_t bytes) { bytesIn_ += bytes; }
     void countOut(std::size_t bytes) { bytesOut_ += bytes; }
 
-    void log(const std::string& line) { config_.log(line); }
+    // One line at a time, whichever thread logs it, so that the log's own function needs no lock of its own.
+    void log(const std::string& line) {
+        std::lock_guard<std::mutex> hold(logMutex_);
+        config_.log(line);
+    }
 
     void refuse(Connection& client, websocket::close_code code, const std::string& word,
                 const std::string& detail = {}) {
@@ -206,6 +250,7 @@ public:
 
     // A WebSocket just opened at `target`: seat it in its room, or refuse it.
     void seat(const std::shared_ptr<Connection>& client, std::string_view target) {
+        std::lock_guard<std::recursive_mutex> hold(mutex_);
         if (draining_) {
             client->drop();
             return;
@@ -249,24 +294,33 @@ public:
             room->paired = true;
             room->lastFrame = Clock::now();
             log("room " + room->code + " paired");
-            for (auto& each : room->seats) each->say("relay paired");
+            for (auto& each : room->seats) {
+                Connection* seated = each.get();
+                seated->onItsThread([seated] { seated->say("relay paired"); });
+            }
             armRoomTimer(*room);
         }
     }
 
     // A seated client's frame, for the other seat; dropped when that seat is empty.
     void forward(Connection& from, std::shared_ptr<const std::string> frame) {
-        Room* room = from.room_;
-        if (!room) return;
-        // A copy: delivering can end the other connection, which then leaves its seat.
-        const auto other = room->seats[static_cast<std::size_t>(1 - from.seat_)];
-        if (!other) return;
-        room->lastFrame = Clock::now();
-        other->deliver(std::move(frame));
+        const auto now = Clock::now();
+        std::shared_ptr<Connection> other;  // a copy: delivering can end the other connection, which then leaves
+        {
+            std::lock_guard<std::recursive_mutex> hold(mutex_);
+            Room* room = from.room_;
+            if (!room) return;
+            other = room->seats[static_cast<std::size_t>(1 - from.seat_)];
+            if (!other) return;
+            room->lastFrame = now;
+        }
+        Connection* to = other.get();
+        to->onItsThread([to, frame = std::move(frame)]() mutable { to->deliver(std::move(frame)); });
     }
 
     // A seated client's connection ended: its seat stays open for it to come back.
     void leave(Connection& client) {
+        std::lock_guard<std::recursive_mutex> hold(mutex_);
         Room* room = client.room_;
         if (!room) return;
         client.room_ = nullptr;
@@ -276,15 +330,20 @@ public:
         const auto keep = std::move(seat);  // the client may be its own last owner here
         const auto other = room->seats[static_cast<std::size_t>(1 - client.seat_)];
         if (other) {
-            other->say("relay peer-gone");
+            Connection* stays = other.get();
+            stays->onItsThread([stays] { stays->say("relay peer-gone"); });
         } else {
             closeRoom(*room, "empty");
         }
     }
 
     // Every connection, from accepting it to its end, for the per-address count and the drain.
-    void remember(const std::shared_ptr<Connection>& client) { connections_[client.get()] = client; }
+    void remember(const std::shared_ptr<Connection>& client) {
+        std::lock_guard<std::recursive_mutex> hold(mutex_);
+        connections_[client.get()] = client;
+    }
     void forget(Connection* client) {
+        std::lock_guard<std::recursive_mutex> hold(mutex_);
         connections_.erase(client);
         const auto counted = perAddress_.find(client->address());
         if (counted != perAddress_.end() && --counted->second <= 0) perAddress_.erase(counted);
@@ -313,8 +372,26 @@ private:
         return true;
     }
 
+    static std::vector<std::unique_ptr<asio::io_context>> makeContexts(int threads) {
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (int i = 0; i < std::max(1, threads); ++i) made.push_back(std::make_unique<asio::io_context>(1));
+        return made;
+    }
+    // The context of the listener, the room timers and the drain.
+    asio::io_context& first() { return *contexts_.front(); }
+
+    // Runs `work` on the first context's thread: at once when that is this thread, else posted to it.
+    template <class Work>
+    void onFirstThread(Work&& work) {
+        if (first().get_executor().running_in_this_thread()) {
+            work();
+        } else {
+            asio::post(first(), std::forward<Work>(work));
+        }
+    }
+
     void accept();
-    void accepted(tcp::socket socket);
+    void accepted(asio::io_context& home, tcp::socket socket);
 
     Room* openRoom(Connection& client) {
         if (rooms_.size() >= static_cast<std::size_t>(config_.limits.rooms)) {
@@ -328,11 +405,11 @@ private:
             refuse(client, websocket::close_code::try_again_later, "too-many-rooms");
             return nullptr;
         }
-        auto room = std::make_unique<Room>(context_, code);
+        auto room = std::make_unique<Room>(code);
         room->opened = room->lastFrame = Clock::now();
+        room->serial = ++roomsOpened_;
         Room* made = room.get();
         rooms_.emplace(code, std::move(room));
-        ++roomsOpened_;
         rooms_count_ = rooms_.size();
         log("room " + code + " opened by " + client.address());
         armRoomTimer(*made);
@@ -342,12 +419,26 @@ private:
     // The room's one timer waits for the earlier of its two ends: no frame for the idle time, and (until it is
     // paired) no second player for the lonely time. A frame does not touch the timer; the timer, when it fires,
     // looks at when the last frame passed and waits again if that was recent.
+    // From any thread, under the mutex; the timer itself is set on the first context's.
     void armRoomTimer(Room& room) {
+        onFirstThread([this, code = room.code] { armRoomTimerHere(code); });
+    }
+
+    void armRoomTimerHere(const std::string& code) {
+        std::lock_guard<std::recursive_mutex> hold(mutex_);
+        const auto open = rooms_.find(code);
+        if (open == rooms_.end()) return;
+        Room& room = *open->second;
         auto due = room.lastFrame + seconds(config_.limits.idleRoomSeconds);
         if (!room.paired) due = std::min(due, room.opened + seconds(config_.limits.lonelySeconds));
-        room.timer.expires_at(due);
-        room.timer.async_wait([this, code = room.code](const error_code& ec) {
+        // A code can come back for a new room before the old room's timer is gone; the new room gets its own.
+        auto& timer = timers_[code];
+        if (!timer.second || timer.first != room.serial)
+            timer = {room.serial, std::make_unique<asio::steady_timer>(first())};
+        timer.second->expires_at(due);
+        timer.second->async_wait([this, code](const error_code& ec) {
             if (ec) return;
+            std::lock_guard<std::recursive_mutex> hold(mutex_);
             const auto found = rooms_.find(code);
             if (found == rooms_.end()) return;
             Room& room = *found->second;
@@ -357,51 +448,70 @@ private:
             if (idle || lonely) {
                 closeRoom(room, "idle");
             } else {
-                armRoomTimer(room);
+                armRoomTimerHere(code);
             }
         });
     }
 
     // Closes the room, telling whoever is seated why (`reason` is a word of the relay's: "idle", "draining"; for
     // "empty" nobody is left to tell).
+    // Under the mutex, on any thread.
     void closeRoom(Room& room, const std::string& reason) {
         const std::string code = room.code;
+        const std::uint64_t serial = room.serial;
         log("room " + code + " closed (" + reason + ")");
+        const auto closeCode =
+            reason == "draining" ? websocket::close_code::going_away : websocket::close_code::normal;
         for (auto& seat : room.seats) {
             if (!seat) continue;
             seat->room_ = nullptr;
             --clients_;
-            seat->say("relay closing reason=" + reason);
-            seat->closeWith(reason == "draining" ? websocket::close_code::going_away : websocket::close_code::normal,
-                            reason);
+            Connection* seated = seat.get();
+            seated->onItsThread([seated, reason, closeCode] {
+                seated->say("relay closing reason=" + reason);
+                seated->closeWith(closeCode, reason);
+            });
         }
         rooms_.erase(code);
         rooms_count_ = rooms_.size();
+        onFirstThread([this, code, serial] {
+            const auto timer = timers_.find(code);
+            if (timer != timers_.end() && timer->second.first == serial) timers_.erase(timer);
+        });
         giveMemoryBack();
     }
 
     // Memory freed by the rooms that closed goes back to the system, at most once a second: a relay that had a busy
     // evening should not hold its peak all night.
+    // Under the mutex, on any thread; the trim's timer and its time are the first context's.
     void giveMemoryBack() {
         if (trimDue_ || draining_) return;
-        const auto now = Clock::now();
-        const auto next = lastTrim_ + std::chrono::seconds(1);
-        if (now >= next) {
-            ::malloc_trim(0);
-            lastTrim_ = now;
-            return;
-        }
         trimDue_ = true;
-        trimTimer_.expires_at(next);
-        trimTimer_.async_wait([this](const error_code& ec) {
-            trimDue_ = false;
-            if (ec) return;
-            ::malloc_trim(0);
-            lastTrim_ = Clock::now();
+        onFirstThread([this] {
+            {
+                std::lock_guard<std::recursive_mutex> hold(mutex_);
+                if (draining_) {
+                    trimDue_ = false;
+                    return;
+                }
+            }
+            // At once when the last trim was a second ago or more: a timer due in the past is due now.
+            trimTimer_.expires_at(lastTrim_ + std::chrono::seconds(1));
+            trimTimer_.async_wait([this](const error_code& ec) {
+                {
+                    std::lock_guard<std::recursive_mutex> hold(mutex_);
+                    trimDue_ = false;
+                }
+                if (ec) return;
+                ::malloc_trim(0);
+                lastTrim_ = Clock::now();
+            });
         });
     }
 
+    // On the first context's thread.
     void beginDrain() {
+        std::lock_guard<std::recursive_mutex> hold(mutex_);
         if (draining_) return;
         draining_ = true;
         log("draining: " + std::to_string(clients_.load()) + " clients told");
@@ -416,43 +526,65 @@ private:
         std::vector<Room*> open;
         for (auto& [code, room] : rooms_) open.push_back(room.get());
         for (Room* room : open) closeRoom(*room, "draining");
-        for (auto& client : unseated) client->drop();
-        if (connections_.empty()) {
-            finishDrain();
-            return;
+        for (auto& client : unseated) {
+            Connection* dropped = client.get();
+            dropped->onItsThread([dropped] { dropped->drop(); });
         }
+        if (connections_.empty()) finishDrain();
+        if (drained_) return;
         drainTimer_.expires_after(seconds(config_.drainSeconds));
         drainTimer_.async_wait([this](const error_code& ec) {
             if (ec) return;
+            std::lock_guard<std::recursive_mutex> hold(mutex_);
             std::vector<std::shared_ptr<Connection>> left;
             for (auto& [raw, weak] : connections_)
                 if (auto client = weak.lock()) left.push_back(client);
-            for (auto& client : left) client->drop();
-            context_.stop();
+            for (auto& client : left) {
+                Connection* dropped = client.get();
+                dropped->onItsThread([dropped] { dropped->drop(); });
+            }
+            // Each context stops after the drops posted to it, so that every socket is closed before its thread
+            // ends.
+            for (auto& context : contexts_) asio::post(*context, [raw = context.get()] { raw->stop(); });
         });
     }
 
+    // Under the mutex, on any thread: the last connection is gone, and every context ends once its thread is idle.
     void finishDrain() {
-        drainTimer_.cancel();
-        trimTimer_.cancel();
+        if (drained_) return;
+        drained_ = true;
+        onFirstThread([this] {
+            drainTimer_.cancel();
+            trimTimer_.cancel();
+        });
         log("drained");
+        for (auto& guard : guards_) guard.reset();
     }
 
-    // Declared before the io_context, so that the connections its handlers still hold when it goes find them.
+    // Declared before the io_contexts, so that the connections their handlers still hold when they go find them.
+    // The mutex holds the rooms and their seats, the connections, the counts per address and the flags; the log's
+    // mutex only the log (taken under the other, never the other way).
+    mutable std::recursive_mutex mutex_;
+    std::mutex logMutex_;
     Config config_;
     std::optional<ssl::context> tls_;
     std::unordered_map<Connection*, std::weak_ptr<Connection>> connections_;
     std::unordered_map<std::string, int> perAddress_;
-    bool draining_ = false, destroying_ = false, trimDue_ = false;
+    bool draining_ = false, drained_ = false, destroying_ = false, trimDue_ = false;
     std::atomic<std::uint64_t> rooms_count_{0}, clients_{0}, bytesIn_{0}, bytesOut_{0}, refusals_{0},
         roomsOpened_{0};
     std::uint16_t port_ = 0;
-    Clock::time_point lastTrim_{};
+    Clock::time_point lastTrim_{};  // the first context's
 
-    asio::io_context context_{1};
+    std::vector<std::unique_ptr<asio::io_context>> contexts_;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;
+    std::size_t nextContext_ = 0;          // the first context's: where the next accepted socket goes
+    std::optional<tcp::socket> accepting_;  // the first context's: the socket being accepted into
     tcp::acceptor acceptor_;
     asio::steady_timer acceptRetry_, drainTimer_, trimTimer_;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
+    // The first context's alone: each open room's timer, with the serial of the room it is for.
+    std::unordered_map<std::string, std::pair<std::uint64_t, std::unique_ptr<asio::steady_timer>>> timers_;
 };
 
 Connection::~Connection() { server_.forget(this); }
@@ -464,8 +596,8 @@ public:
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
     template <class... Args>
-    Client(ServerImpl& server, std::string address, Args&&... args)
-        : Connection(server, std::move(address)), ws_(std::forward<Args>(args)...) {}
+    Client(ServerImpl& server, asio::io_context& home, std::string address, Args&&... args)
+        : Connection(server, home, std::move(address)), ws_(std::forward<Args>(args)...) {}
 
     void start() override {
         beast::get_lowest_layer(ws_).expires_after(seconds(server_.limits().handshakeSeconds));
@@ -698,8 +830,13 @@ private:
     bool open_ = false, writing_ = false, closing_ = false, closeStarted_ = false, ended_ = false;
 };
 
+// On the first context's thread. Each accepted socket is made on the next context in turn, whose thread then does
+// everything the connection needs.
 void ServerImpl::accept() {
-    acceptor_.async_accept([this](const error_code& ec, tcp::socket socket) {
+    asio::io_context& home = *contexts_[nextContext_];
+    nextContext_ = (nextContext_ + 1) % contexts_.size();
+    accepting_.emplace(home);
+    acceptor_.async_accept(*accepting_, [this, &home](const error_code& ec) {
         if (ec == asio::error::operation_aborted || draining_) return;
         if (ec) {
             // Out of file descriptors, most likely: wait a little rather than spin on a listener that stays ready.
@@ -710,12 +847,15 @@ void ServerImpl::accept() {
             });
             return;
         }
-        accepted(std::move(socket));
+        tcp::socket socket = std::move(*accepting_);
+        accepting_.reset();
+        accepted(home, std::move(socket));
         accept();
     });
 }
 
-void ServerImpl::accepted(tcp::socket socket) {
+void ServerImpl::accepted(asio::io_context& home, tcp::socket socket) {
+    std::unique_lock<std::recursive_mutex> hold(mutex_);
     error_code ec;
     auto address = socket.remote_endpoint(ec).address();
     if (ec) return;
@@ -746,13 +886,15 @@ void ServerImpl::accepted(tcp::socket socket) {
     socket.set_option(tcp::no_delay(true), ec);
     std::shared_ptr<Connection> client;
     if (tls_) {
-        client = std::make_shared<Client<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(key),
+        client = std::make_shared<Client<beast::ssl_stream<beast::tcp_stream>>>(*this, home, std::move(key),
                                                                                 std::move(socket), *tls_);
     } else {
-        client = std::make_shared<Client<beast::tcp_stream>>(*this, std::move(key), std::move(socket));
+        client = std::make_shared<Client<beast::tcp_stream>>(*this, home, std::move(key), std::move(socket));
     }
     remember(client);
-    client->start();
+    hold.unlock();
+    Connection* started = client.get();
+    started->onItsThread([started] { started->start(); });
 }
 
 }  // namespace

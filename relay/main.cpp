@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The signals are watched on a thread of their own, so that the relay's thread only ever serves clients.
+    // The signals are watched on a thread of their own, so that the relay's threads only ever serve clients.
     boost::asio::io_context watcher;
     boost::asio::signal_set signals(watcher, SIGTERM, SIGINT);
     std::function<void(const boost::system::error_code&, int)> onSignal =

@@ -113,6 +113,55 @@ TEST(Relay, ASeatLeftIsToldToTheOtherAndCanBeTakenAgain) {
     EXPECT_EQ(relay.status().rooms, 1u);
 }
 
+// On several threads a room's two clients are most often served by different ones: every frame still reaches the
+// other seat, in order, and what the relay says of a seat reaches the other one in its place among the frames.
+TEST(Relay, OnSeveralThreadsEveryRoomForwardsInOrderBetweenClientsOnDifferentThreads) {
+    relay::Config config = withLimits([](relay::Limits& l) {
+        l.connectionsPerAddress = 64;
+        l.framesPerSecond = 1000;
+    });
+    config.threads = 3;
+    RunningRelay relay(config);
+    ASSERT_TRUE(relay.running()) << relay.error();
+    // Seven rooms on three threads: connections are given out in turn, so some rooms share a thread and most
+    // do not.
+    std::vector<std::unique_ptr<Pair>> pairs;
+    for (int i = 0; i < 7; ++i) {
+        pairs.push_back(std::make_unique<Pair>());
+        ASSERT_TRUE(pairs.back()->open(relay)) << i;
+    }
+    constexpr int kFrames = 40;
+    for (int n = 0; n < kFrames; ++n) {
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            ASSERT_TRUE(pairs[i]->host.send("h" + std::to_string(i) + " " + std::to_string(n)));
+            ASSERT_TRUE(pairs[i]->guest.send("g" + std::to_string(i) + " " + std::to_string(n)));
+        }
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        for (int n = 0; n < kFrames; ++n) {
+            EXPECT_EQ(pairs[i]->guest.read(), "h" + std::to_string(i) + " " + std::to_string(n));
+            EXPECT_EQ(pairs[i]->host.read(), "g" + std::to_string(i) + " " + std::to_string(n));
+        }
+    }
+    ASSERT_TRUE(pairs[0]->host.send("last words"));
+    pairs[0]->host.close();
+    EXPECT_EQ(pairs[0]->guest.read(), "last words");
+    EXPECT_EQ(pairs[0]->guest.read(), "relay peer-gone");
+    EXPECT_TRUE(RunningRelay::waitFor([&] { return relay.status().clients == 13; }));
+    EXPECT_EQ(relay.status().rooms, 7u);
+    // The drain reaches every thread's clients, and the relay stops once they are gone.
+    relay.server().drain();
+    for (std::size_t i = 1; i < pairs.size(); ++i) {
+        for (Client* client : {&pairs[i]->host, &pairs[i]->guest}) {
+            EXPECT_EQ(client->read(), "relay closing reason=draining");
+            EXPECT_TRUE(client->readToClose());
+        }
+    }
+    pairs[0]->guest.readToClose();
+    EXPECT_TRUE(relay.stop(4));
+    EXPECT_TRUE(relay.logged("drained")) << relay.logText();
+}
+
 TEST(Relay, ARoomBothOfWhoseSeatsEmptiedIsClosed) {
     RunningRelay relay(quickConfig());
     ASSERT_TRUE(relay.running()) << relay.error();
@@ -536,6 +585,9 @@ TEST(RelayCommandLine, ReadsEachFlagAndRefusesBadValuesWithAMessage) {
         {{"--cert", "/etc/hostname"}, false, "go together"},
         {{"--cert", "/nonexistent/cert.pem", "--key", "/etc/hostname"}, false, "no such file"},
         {{"--cert", "/etc", "--key", "/etc/hostname"}, false, "not a regular file"},
+        {{"--threads", "0"}, false, "--threads"},
+        {{"--threads", "257"}, false, "--threads"},
+        {{"--threads=256"}, true, ""},
         {{"--frobnicate"}, false, "unknown option"},
         {{"--help=yes"}, false, "takes no value"},
     };
@@ -558,7 +610,7 @@ TEST(RelayCommandLine, TheValuesGiveTheConfig) {
     bool exitNow = false;
     const auto config = relay::parseRelayCommandLine(
         {"--listen", "0.0.0.0", "--port", "4000", "--max-per-address", "3", "--max-rooms", "10000",
-         "--max-frame-bytes", "1024", "--max-frames-per-second", "30", "--idle-timeout", "2.5"},
+         "--max-frame-bytes", "1024", "--max-frames-per-second", "30", "--idle-timeout", "2.5", "--threads", "3"},
         message, exitNow);
     ASSERT_TRUE(config) << message;
     EXPECT_EQ(config->listen, "0.0.0.0");
@@ -569,12 +621,15 @@ TEST(RelayCommandLine, TheValuesGiveTheConfig) {
     EXPECT_EQ(config->limits.frameBytes, 1024u);
     EXPECT_EQ(config->limits.framesPerSecond, 30);
     EXPECT_DOUBLE_EQ(config->limits.idleRoomSeconds, 2.5);
+    EXPECT_EQ(config->threads, 3);
     EXPECT_FALSE(config->certFile);
 
     const auto defaults = relay::parseRelayCommandLine({}, message, exitNow);
     ASSERT_TRUE(defaults);
     EXPECT_EQ(defaults->listen, "127.0.0.1");
     EXPECT_EQ(defaults->port, 47011);
+    EXPECT_GE(defaults->threads, 1);
+    EXPECT_LE(defaults->threads, 8);
 
     for (const std::string flag : {"--help", "--version"}) {
         EXPECT_FALSE(relay::parseRelayCommandLine({flag}, message, exitNow));
