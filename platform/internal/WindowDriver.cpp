@@ -197,120 +197,180 @@ void WindowDriver::keepShowing() {
 }
 
 int WindowDriver::run(Window& root, const Script& script) {
-    RunLoop& loop = RunLoop::main();
-    // The game's time: what a script and a recording count in, standing still while the window is away.
-    auto seconds = [this] { return clock_.now(realSeconds()); };
-    // However the game ends, the recording ends with its quit and the window's place is kept for next time.
-    auto finish = [this, &seconds] {
-        recorder_.quit(seconds());
-        // The window manager may have said how large its frame is only after the window's last move.
-        rememberPlacement();
-        saveWindowSettings(settingsPath_, placement_);
-        return 0;
-    };
-    // A frame or a blocking present may keep the loop a few milliseconds past a slot of the 80-per-second
-    // arrow timer; those slots still fire, so the game keeps its pace on any display, and runs every slot as
-    // the headless replay of its recording does. A stall is not in the game's time at all (noteStall).
-    auto catchUp = [&loop](double t) { loop.runUntil(t); };
+    begin(root, script);
+    for (;;) {
+        if (!turn()) return finish();
+        // Sleep until the next thing is due. An idle game waits here without using the processor. (On X11 the
+        // sleep is the game's own, not SDL's: EventWait says why.)
+        const Sleep sleep = nextSleep();
+        SDL_Event e;
+        bool got;
+        if (sleep.ms <= 0) got = SDL_PollEvent(&e);
+        else got = events_.next(e, static_cast<int>(std::min(sleep.ms, 1.0e6)) + 1);
+        woke(sleep);
+        if (!takeEvents(got ? &e : nullptr)) return finish();
+    }
+}
+
+void WindowDriver::begin(Window& root, const Script& script) {
+    root_ = &root;
+    script_ = &script;
     controls_ = makeControls(root);
-    double busyFrom = realSeconds();
-    size_t nextEvent = 0;
-    bool redraw = true;
-    bool shownFirst = false;
+    busyFrom_ = realSeconds();
+    nextEvent_ = 0;
+    redraw_ = true;
+    shownFirst_ = false;
+    framePending_ = false;
     // Frames are shown at most once a refresh of the display (60 a second when it does not say): the arrow's
     // 80-per-second steps and every other timer still run on their own times in between, only drawing waits.
     int refresh = 0;
     if (SDL_DisplayMode mode{}; SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0)
         refresh = mode.refresh_rate;
-    FramePacer pacer(1.0 / (refresh > 0 ? refresh : 60));
-    bool framePending = false;
-    for (;;) {
-        // SIGINT, SIGTERM, SIGHUP and SIGQUIT quit as closing the window does.
-        if (QuitSignals::received() || quitRequested()) return finish();
-        keepShowing();
-        double now = seconds();
-        if (options_.quitAfter && now >= *options_.quitAfter) {
-            catchUp(*options_.quitAfter);
-            return finish();
-        }
-        // A script in a window plays on the game's time, as it would have been recorded.
-        while (nextEvent < script.events.size() && script.events[nextEvent].time <= now) {
-            const ScriptEvent& ev = script.events[nextEvent++];
-            catchUp(ev.time);
-            if (!playScriptEvent(ev, root, pictureScale(), hooks_, recorder_)) return finish();
-        }
-        catchUp(now);
-        // What the network handed over since the last pass (an online opponent's aim, shot or goodbye).
-        runPosted();
-        if (quitRequested()) return finish();
+    pacer_ = FramePacer(1.0 / (refresh > 0 ? refresh : 60));
+}
 
-        // Whatever woke the loop, the frame is drawn and shown only where its quads differ from the frame on
-        // screen, or whole when the window asked for it: a timer or an event that changed nothing presents
-        // nothing.
-        // A frame comes no sooner than its refresh; until then what changed waits for it. A window nobody can
-        // see draws nothing, and its clock waits for it; a window not shown yet draws nothing either (its clock
-        // goes on), and its first frame is drawn as it appears.
-        if (clock_.isStopped() || !shownOnce_) {
-            framePending = false;
-        } else if (redraw || pacer.due(now)) {
-            const bool first = !shownFirst;
-            if (draw(root, redraw)) pacer.shown(now);
-            shownFirst = true;
-            redraw = false;
-            framePending = false;
-            if (first) {
-                reportFirstFrame();
-                // Only now is the sound device probed and the sounds decoded: nothing on the first frame needs them.
-                Audio::startDeferred();
-                Audio::closeSilentDevice();
-                openPads();
-                heap::mapLargeBlocksOnTheirOwn();
-            }
-        } else {
-            framePending = true;
-        }
+// However the game ends, the recording ends with its quit and the window's place is kept for next time.
+int WindowDriver::finish() {
+    recorder_.quit(gameSeconds());
+    // The window manager may have said how large its frame is only after the window's last move.
+    rememberPlacement();
+    saveWindowSettings(settingsPath_, placement_);
+    return 0;
+}
 
-        // Sleep until the next thing is due: an event, a timer, the next frame of an animation, the next
-        // script line or the quit time. An idle game waits here without using the processor. (On X11 the sleep
-        // is the game's own, not SDL's: EventWait says why.)
-        double wake = 1e18;
-        const bool stopped = clock_.isStopped();
-        if (auto d = loop.nextDeadline(); d && !stopped) wake = std::min(wake, *d);
-        // With vsync the present paces the frames; the short floor only guards against a present that does
-        // not wait.
-        // Only what is on screen asks for frames: a detached screen's animations wake nothing.
-        if ((framePending || (scene_ && scene_->animating())) && !stopped)
-            wake = std::min(wake, pacer.next());
-        // While the game stands still nothing of it comes due: only an event wakes the loop.
-        if (nextEvent < script.events.size() && !stopped) wake = std::min(wake, script.events[nextEvent].time);
-        if (options_.quitAfter && !stopped) wake = std::min(wake, *options_.quitAfter);
-        if (showAskedAt_ && !stopped) wake = std::min(wake, clock_.now(*showAskedAt_ + kShowAgainAfter));
-        // A controller SDL must read by looking (one without a device file), or one just plugged in, is looked
-        // at often; the others wake the sleep themselves. Even a stopped game hears its controllers.
-        std::optional<double> padLook = padWake_ ? padWake_->longestSleep(realSeconds()) : std::nullopt;
-        const double sleepFrom = realSeconds();
-        noteStall(sleepFrom - busyFrom);
-        double waitMs = (wake - seconds()) * 1000.0;
-        if (padLook) waitMs = std::min(waitMs, *padLook * 1000.0);
-        SDL_Event e;
-        bool got;
-        if (waitMs <= 0) got = SDL_PollEvent(&e);
-        else got = events_.next(e, static_cast<int>(std::min(waitMs, 1.0e6)) + 1);
-        busyFrom = realSeconds();
-        noteStall(busyFrom - sleepFrom - std::max(0.0, waitMs / 1000.0));
-        if (padWake_) padWake_->drain(busyFrom);
-        while (got) {
-            double t = seconds();
-            catchUp(t);
-            switch (handle(root, e, t)) {
-                case Outcome::Quit: return finish();
-                case Outcome::Redraw: redraw = true; break;
-                case Outcome::None: break;
-            }
-            got = SDL_PollEvent(&e);
-        }
-        followTyping(*controls_);
+double WindowDriver::gameSeconds() const { return clock_.now(realSeconds()); }
+
+// A frame or a blocking present may keep the loop a few milliseconds past a slot of the 80-per-second arrow timer;
+// those slots still fire, so the game keeps its pace on any display, and runs every slot as the headless replay of
+// its recording does. A stall is not in the game's time at all (noteStall).
+void WindowDriver::catchUp(double t) { RunLoop::main().runUntil(t); }
+
+bool WindowDriver::turn() {
+    Window& root = *root_;
+    const Script& script = *script_;
+    // SIGINT, SIGTERM, SIGHUP and SIGQUIT quit as closing the window does.
+    if (QuitSignals::received() || quitRequested()) return false;
+    keepShowing();
+    double now = gameSeconds();
+    if (options_.quitAfter && now >= *options_.quitAfter) {
+        catchUp(*options_.quitAfter);
+        return false;
     }
+    // A script in a window plays on the game's time, as it would have been recorded. A page held at a screenshot
+    // line shows the game at that line's time until it is let go.
+    while (!held_ && nextEvent_ < script.events.size() && script.events[nextEvent_].time <= now) {
+        const ScriptEvent& ev = script.events[nextEvent_++];
+        catchUp(ev.time);
+        if (!playScriptEvent(ev, root, pictureScale(), hooks_, recorder_)) return false;
+        if (ev.kind == ScriptEvent::Kind::Screenshot && holdAtScreenshots_) {
+            holdAt(ev.time, ev.file);
+            break;
+        }
+    }
+    if (!held_) catchUp(now);
+    // What the network handed over since the last pass (an online opponent's aim, shot or goodbye).
+    runPosted();
+    if (quitRequested()) return false;
+
+    // Whatever woke the loop, the frame is drawn and shown only where its quads differ from the frame on screen,
+    // or whole when the window asked for it: a timer or an event that changed nothing presents nothing.
+    // A frame comes no sooner than its refresh; until then what changed waits for it. A window nobody can see draws
+    // nothing, and its clock waits for it; a window not shown yet draws nothing either (its clock goes on), and its
+    // first frame is drawn as it appears.
+    if (clock_.isStopped() && !held_) {
+        framePending_ = false;
+    } else if (!shownOnce_) {
+        framePending_ = false;
+    } else if (redraw_ || pacer_.due(now)) {
+        const bool first = !shownFirst_;
+        if (draw(root, redraw_)) {
+            pacer_.shown(now);
+            if (heldUnshown_) {
+                heldUnshown_ = false;
+                if (onHeld_) onHeld_(heldName_);
+            }
+        }
+        shownFirst_ = true;
+        redraw_ = false;
+        framePending_ = false;
+        if (first) {
+            reportFirstFrame();
+            // Only now is the sound device probed and the sounds decoded: nothing on the first frame needs them.
+            Audio::startDeferred();
+            Audio::closeSilentDevice();
+            openPads();
+            heap::mapLargeBlocksOnTheirOwn();
+        }
+    } else {
+        framePending_ = true;
+    }
+    return true;
+}
+
+WindowDriver::Sleep WindowDriver::nextSleep() {
+    RunLoop& loop = RunLoop::main();
+    double wake = 1e18;
+    const bool stopped = clock_.isStopped();
+    if (auto d = loop.nextDeadline(); d && !stopped) wake = std::min(wake, *d);
+    // With vsync the present paces the frames; the short floor only guards against a present that does not wait.
+    // Only what is on screen asks for frames: a detached screen's animations wake nothing.
+    if ((framePending_ || (scene_ && scene_->animating())) && !stopped) wake = std::min(wake, pacer_.next());
+    // While the game stands still nothing of it comes due: only an event wakes the loop.
+    if (nextEvent_ < script_->events.size() && !stopped) wake = std::min(wake, script_->events[nextEvent_].time);
+    if (options_.quitAfter && !stopped) wake = std::min(wake, *options_.quitAfter);
+    if (showAskedAt_ && !stopped) wake = std::min(wake, clock_.now(*showAskedAt_ + kShowAgainAfter));
+    // A controller SDL must read by looking (one without a device file), or one just plugged in, is looked at often;
+    // the others wake the sleep themselves. Even a stopped game hears its controllers.
+    std::optional<double> padLook = padWake_ ? padWake_->longestSleep(realSeconds()) : std::nullopt;
+    Sleep sleep;
+    sleep.from = realSeconds();
+    noteStall(sleep.from - busyFrom_);
+    sleep.ms = (wake - gameSeconds()) * 1000.0;
+    if (padLook) sleep.ms = std::min(sleep.ms, *padLook * 1000.0);
+    return sleep;
+}
+
+void WindowDriver::woke(const Sleep& sleep) {
+    busyFrom_ = realSeconds();
+    noteStall(busyFrom_ - sleep.from - std::max(0.0, sleep.ms / 1000.0));
+    if (padWake_) padWake_->drain(busyFrom_);
+}
+
+bool WindowDriver::takeEvents(const SDL_Event* first) {
+    SDL_Event e{};
+    bool got = first != nullptr;
+    if (first) e = *first;
+    else got = SDL_PollEvent(&e);
+    while (got) {
+        double t = gameSeconds();
+        if (!held_) catchUp(t);
+        switch (handle(*root_, e, t)) {
+            case Outcome::Quit: return false;
+            case Outcome::Redraw: redraw_ = true; break;
+            case Outcome::None: break;
+        }
+        got = SDL_PollEvent(&e);
+    }
+    followTyping(*controls_);
+    return true;
+}
+
+void WindowDriver::holdAt(double t, const std::string& name) {
+    held_ = true;
+    heldUnshown_ = true;
+    heldName_ = name;
+    // The game stands at the line's own time (the loop ran to it and no further): the frame drawn next shows the
+    // game as the screenshot has it, and the clock waits until the page lets it go.
+    (void)t;
+    clock_.stop(realSeconds());
+    redraw_ = true;
+}
+
+void WindowDriver::letGo() {
+    if (!held_) return;
+    held_ = false;
+    heldUnshown_ = false;
+    clock_.resume(realSeconds());
 }
 
 // scripts/bench measures the time from starting the process to the first frame on screen: asked to by its

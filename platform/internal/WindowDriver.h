@@ -50,6 +50,29 @@ public:
     // Runs the game until it quits, playing the script on the game's time. Returns the exit status.
     int run(Window& root, const Script& script);
 
+    // The loop of run() in its steps, for a driver whose host calls it back instead (the browser's page): begin
+    // once; then, each time, the events that came, one turn of the game (script lines, timers, the frame), and
+    // the sleep until the next thing is due; finish once at the end. takeEvents and turn say false for the end.
+    struct Sleep {
+        double from = 0;  // real seconds when the sleep began
+        double ms = 0;    // how long it may last; 0 or less: not at all
+    };
+    void begin(Window& root, const Script& script);
+    bool takeEvents(const SDL_Event* first);
+    bool turn();
+    Sleep nextSleep();
+    void woke(const Sleep& sleep);
+    int finish();
+    // A page that holds at a script's screenshot lines: the game stops at the line's time, and `held` hears the
+    // line's file name once that frame is on screen, until letGo().
+    void holdAtScreenshots(std::function<void(const std::string& name)> held) {
+        holdAtScreenshots_ = true;
+        onHeld_ = std::move(held);
+    }
+    void letGo();
+    // The game's time now: real time less the stretches the window was away or the game held.
+    double gameSeconds() const;
+
     SDL_Window* sdlWindow() const { return window_; }
     // Seconds of real time since launch; tests give a clock of their own to try the game's time on.
     void setRealClock(std::function<double()> clock) { realClock_ = std::move(clock); }
@@ -60,6 +83,9 @@ public:
 
 private:
     enum class Outcome { None, Redraw, Quit };
+
+    void catchUp(double t);
+    void holdAt(double t, const std::string& name);
 
     bool noDisplay();
     // A handheld's small screen without a window manager, or under a console mode's compositor: the game starts
@@ -148,7 +174,21 @@ private:
     static constexpr double kShowAgainAfter = 1.0;
     double shownAt_ = 0;  // real seconds
     bool focusAsked_ = false;
-    static constexpr double kAskForTheKeyboardWithin = 5.0;  // the size the window had in full screen, until it is a window again
+    static constexpr double kAskForTheKeyboardWithin = 5.0;
+    // The loop's own state between its turns.
+    Window* root_ = nullptr;
+    const Script* script_ = nullptr;
+    size_t nextEvent_ = 0;
+    bool redraw_ = true;
+    bool shownFirst_ = false;
+    bool framePending_ = false;
+    double busyFrom_ = 0;
+    FramePacer pacer_{1.0 / 60};
+    bool holdAtScreenshots_ = false;
+    bool held_ = false;
+    bool heldUnshown_ = false;
+    std::string heldName_;
+    std::function<void(const std::string&)> onHeld_;  // the size the window had in full screen, until it is a window again
 };
 
 }  // namespace platform
