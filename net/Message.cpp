@@ -1,5 +1,7 @@
 #include "net/Message.h"
 
+#include "platform/Decimal.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -145,11 +147,11 @@ bool readNumber(std::string_view key, std::string_view value, float low, float h
     if (i != value.size()) return wrong();
 
     float number = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    const std::errc error = platform::readDecimal(value, number);
     if (error == std::errc::result_out_of_range && nonZero && magnitude <= 0) {
         // Smaller than the smallest float: it is nearest to zero, of its sign.
         number = negative ? -0.0f : 0.0f;
-    } else if (error != std::errc() || end != value.data() + value.size()) {
+    } else if (error != std::errc()) {
         return wrong();
     }
     if (!std::isfinite(number) || number < low || number > high) return wrong();
@@ -353,10 +355,8 @@ std::optional<Message> decodeAs(const std::vector<std::string_view>& fields, std
 // ---- Writing ----
 
 std::string written(float number) {
-    // std::to_chars writes the shortest text that reads back as the same float, whatever the locale.
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, number);
-    return std::string(text, result.ptr);
+    // The shortest text that reads back as the same float, whatever the locale.
+    return platform::shortestDecimal(number);
 }
 
 std::string written(std::uint64_t number) { return std::to_string(number); }

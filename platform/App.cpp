@@ -25,6 +25,7 @@
 #include "platform/internal/Quote.h"
 #include "platform/internal/ScriptPlayer.h"
 #include "platform/internal/ScriptRecorder.h"
+#include "platform/internal/WebDriver.h"
 #include "platform/internal/WindowDriver.h"
 
 namespace platform {
@@ -108,12 +109,25 @@ bool readScriptFile(const std::string& path, std::string& text, std::string& err
     return true;
 }
 
-// The files of the list that are not in the folder (a file of pictures counts when its scale-1 file is there).
+// Whether a file of the list is in the folder. A file of pictures counts when its scale-1 file is there; a page
+// fetches the pictures of its own scale only, so there any scale's file counts.
+bool resourcePresent(const std::string& folder, const ResourceFile& f) {
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::path(folder) / f.path;
+    if (std::filesystem::is_regular_file(path, ec)) return true;
+#ifdef __EMSCRIPTEN__
+    const std::string stem = path.stem().string(), ext = path.extension().string();
+    for (const char* scale : {"@2x", "@3x"})
+        if (std::filesystem::is_regular_file(path.parent_path() / (stem + scale + ext), ec)) return true;
+#endif
+    return false;
+}
+
+// The files of the list that are not in the folder.
 std::vector<std::string> missingResources(const std::string& folder, const std::vector<ResourceFile>& files) {
     std::vector<std::string> missing;
-    std::error_code ec;
     for (const ResourceFile& f : files)
-        if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / f.path, ec)) missing.push_back(f.path);
+        if (!resourcePresent(folder, f)) missing.push_back(f.path);
     return missing;
 }
 
@@ -160,8 +174,15 @@ void requestQuit() { gQuitRequested = true; }
 bool quitRequested() { return gQuitRequested; }
 void clearQuitRequest() { gQuitRequested = false; }
 
-int runApplication(const Options& options, const GameHooks& hooks) {
+namespace {
+
+int runToTheEnd(const Options& options, const GameHooks& hooks) {
+#ifdef __EMSCRIPTEN__
+    // The page's run lasts as long as the page: its command line stays.
+    gCommandLine = options;
+#else
     const CommandLineOfTheRun run(options);
+#endif
     // A window fixes the threshold after its first frame (the pictures of the start are decoded faster from
     // blocks the heap keeps); headless there is no first frame to wait for.
     if (options.headless) heap::mapLargeBlocksOnTheirOwn();
@@ -244,6 +265,10 @@ int runApplication(const Options& options, const GameHooks& hooks) {
     }
     // SDL_image only writes screenshots (as PNG); pictures are read by platform/internal/PictureDecoder.
     IMG_Init(IMG_INIT_PNG);
+#ifdef __EMSCRIPTEN__
+    // In a page the browser runs the loop: the run starts here and the page calls it back from now on.
+    return startWebRun(options, hooks, std::move(script), seed);
+#endif
 
     int status = 0;
     {
@@ -280,6 +305,18 @@ int runApplication(const Options& options, const GameHooks& hooks) {
     Audio::shutdown();
     IMG_Quit();
     SDL_Quit();
+    return status;
+}
+
+}  // namespace
+
+int runApplication(const Options& options, const GameHooks& hooks) {
+    const int status = runToTheEnd(options, hooks);
+#ifdef __EMSCRIPTEN__
+    // A page's run goes on after this returns, and ends with the page.
+    if (status == 0) return status;
+#endif
+    if (hooks.atEnd) hooks.atEnd();
     return status;
 }
 

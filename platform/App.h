@@ -32,6 +32,8 @@ struct GameHooks {
     std::function<bool()> onlineFinished;
     // A script's (a recording's) online line: what an online match heard, played again without the network.
     std::function<void(const std::string& words)> onlineLine;
+    // Called once the run is over, whatever ended it (the desktop's loop returning, or the page going).
+    std::function<void()> atEnd;
     // The window's icon: a picture among the resources, by file name.
     std::string iconPicture;
 };

@@ -1,6 +1,9 @@
 #include "platform/ConfigFile.h"
 
 #include <signal.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,15 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A page keeps its files in the browser's storage: what changed goes there as soon as it is written.
+void keep() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        if (Module.kestrinKeep) Module.kestrinKeep();
+    });
+#endif
+}
 
 // A game killed while it wrote leaves its unfinished copy beside the file, named after the file and the game's
 // process: ".settings.ini.1234-0.part". Once a write has worked, the copies of games that are no longer running
@@ -76,6 +88,7 @@ bool writeConfigFile(const std::string& path, const std::string& text, std::stri
     // A folder that could not be made is said by the write that fails in it.
     if (!replaceFile(path, text.data(), text.size(), why)) return false;
     sweepUnfinished(path);
+    keep();
     return true;
 }
 
@@ -95,6 +108,7 @@ bool removeConfigFile(const std::string& path, std::string& why) {
         why = writeFailure(errno);
         return false;
     }
+    keep();
     return true;
 }
 

@@ -6,6 +6,8 @@ namespace platform {
 
 // Points, sizes and rectangles are single-precision, in points, with y growing downward.
 struct Point {
+    constexpr Point() = default;
+    constexpr Point(float x_, float y_) : x(x_), y(y_) {}
     float x = 0;
     float y = 0;
     bool operator==(const Point&) const = default;

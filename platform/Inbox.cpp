@@ -1,6 +1,8 @@
 #include "platform/Inbox.h"
 
+#ifndef __EMSCRIPTEN__
 #include <sys/eventfd.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -15,8 +17,14 @@ namespace {
 struct Inbox {
     std::mutex mutex;
     std::deque<std::function<void()>> work;
-    int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     std::atomic<void (*)()> waker{nullptr};
+#ifdef __EMSCRIPTEN__
+    // A page has one thread and nothing to sleep on: its waker alone calls it back.
+    int fd = -1;
+    void raise() {}
+    void lower() {}
+#else
+    int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
     // The eventfd's count stays above zero exactly while work is waiting.
     void raise() {
@@ -27,6 +35,7 @@ struct Inbox {
         std::uint64_t count = 0;
         [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
     }
+#endif
 };
 
 Inbox& inbox() {

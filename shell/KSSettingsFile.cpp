@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/ConfigFile.h"
+#include "platform/Decimal.h"
 #include "platform/Log.h"
 #include "shell/KSSettings.h"
 
@@ -49,8 +50,7 @@ bool parseVolume(const std::string& text, float& out) {
     }
     if (digits == 0 || points > 1) return false;
     float v = 0;
-    const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
-    if (err != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
+    if (platform::readDecimal(text, v, true) != std::errc() || !std::isfinite(v)) return false;
     if (v < 0.0f || v > 1.0f) return false;
     out = v;
     return true;
@@ -60,10 +60,8 @@ std::string volumeText(float v) {
     if (!std::isfinite(v) || v < 0.0f) v = 0.0f;
     if (v > 1.0f) v = 1.0f;
     // The shortest decimal that reads back as the same float, without an exponent.
-    char buf[64];
-    const auto [end, err] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    if (err != std::errc()) return "1";
-    return std::string(buf, end);
+    const std::string text = platform::shortestDecimal(v, true);
+    return text.empty() ? "1" : text;
 }
 
 bool isRelay(const std::string& text) {

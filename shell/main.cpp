@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
     hooks.toggleSound = toggleGameSound;
     hooks.iconPicture = "icon.png";
     hooks.resources = resourceFiles;
-    const int status = platform::runApplication(parsed.options, hooks);
     // The other side hears that this one went, before the network's thread ends.
-    finishOnline();
-    return status;
+    hooks.atEnd = finishOnline;
+    return platform::runApplication(parsed.options, hooks);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Decimal.h"
+
 // Numbers read from and written into the command line, scripts and state lines.
 
 #include <charconv>
@@ -20,9 +22,8 @@ std::string fixed4(double v);
 // of a second late can fall after a timer it came before.
 template <class T>
 std::string exactText(T v) {
-    char buf[64];
-    auto [end, error] = std::to_chars(buf, buf + sizeof buf, v);
-    return error == std::errc() ? std::string(buf, end) : fixed4(v);
+    std::string text = shortestDecimal(v);
+    return text.empty() ? fixed4(v) : text;
 }
 
 }  // namespace platform

@@ -20,7 +20,12 @@ void drainFd(int fd) {
 }  // namespace
 
 PadWake::PadWake() {
+#ifdef __EMSCRIPTEN__
+    // A page hears its controllers through the browser, which the page looks at every frame while one is there.
+    inotify_ = -1;
+#else
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+#endif
     // A system without /dev/input has no controller to plug in.
     if (inotify_ >= 0 && ::inotify_add_watch(inotify_, "/dev/input", IN_CREATE | IN_ATTRIB | IN_DELETE) < 0) {
         ::close(inotify_);

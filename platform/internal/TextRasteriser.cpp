@@ -1,7 +1,9 @@
 #include "platform/internal/TextRasteriser.h"
 
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +33,16 @@ std::string lowerNoSpace(const std::string& s) {
     return out;
 }
 
+#ifdef __EMSCRIPTEN__
+// A page has no fontconfig: it carries its fonts in /fonts, the same files the desktop's packages hold (Comic Neue
+// and DejaVu Sans), and takes them by family and cut as fontconfig would here.
+std::optional<FontFile> match(const std::string& family, const std::string& style, bool requireFamily) {
+    const std::string name = lowerNoSpace(family), cut = lowerNoSpace(style);
+    if (name == "comicneue") return FontFile{cut == "bold" ? "/fonts/ComicNeue-Bold.otf" : "/fonts/ComicNeue-Regular.otf", 0};
+    if (name == "dejavusans" || !requireFamily) return FontFile{"/fonts/DejaVuSans.ttf", 0};
+    return std::nullopt;
+}
+#else
 bool fontconfigReady() {
     static bool ready = FcInit() == FcTrue;
     return ready;
@@ -63,6 +75,7 @@ std::optional<FontFile> match(const std::string& family, const std::string& styl
     FcPatternDestroy(found);
     return out;
 }
+#endif
 
 // The game letters its clock and aim readouts in "Marker Felt", a felt-pen hand that free systems do not carry;
 // Comic Neue (fonts-comic-neue, which scripts/setup installs, and the hand the game's pictures are lettered in)

@@ -3,6 +3,9 @@
 #include "platform/Inbox.h"
 
 #include <SDL_image.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -102,7 +105,10 @@ bool WindowDriver::open() {
     if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The window opens as the player left it, unless the command line says otherwise.
+#ifndef __EMSCRIPTEN__
+    // A page's size is the tab's: it keeps no window.ini.
     settingsPath_ = windowSettingsPath();
+#endif
     const std::optional<WindowPlacement> saved = loadWindowSettings(settingsPath_);
     const bool small = handheld();
     const StartWindow first = chooseStartWindow(options_, saved, usableDisplays(), small);
@@ -111,7 +117,12 @@ bool WindowDriver::open() {
     if (first.reducedScale)
         log("--scale %d does not fit the display: the window opens at --scale %d", options_.scale, first.reducedScale);
     // Made hidden and shown once it is ready, without waiting for the window manager (WindowState says why).
+#ifdef __EMSCRIPTEN__
+    // A page's canvas follows the tab's size in its own pixels (SDL's software frames are drawn at those).
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+#else
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+#endif
     if (first.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int x = first.position ? first.position->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     const int y = first.position ? first.position->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
@@ -281,7 +292,7 @@ bool WindowDriver::turn() {
         framePending_ = false;
     } else if (!shownOnce_) {
         framePending_ = false;
-    } else if (redraw_ || pacer_.due(now)) {
+    } else if (redraw_ || pacedByHost_ || pacer_.due(now)) {
         const bool first = !shownFirst_;
         if (draw(root, redraw_)) {
             pacer_.shown(now);
@@ -376,6 +387,12 @@ void WindowDriver::letGo() {
 // scripts/bench measures the time from starting the process to the first frame on screen: asked to by its
 // environment, the game says when that frame was presented, on the system's wall clock.
 void WindowDriver::reportFirstFrame() {
+#ifdef __EMSCRIPTEN__
+    // The page takes its loading words away and says when the home screen came.
+    EM_ASM({
+        if (Module.kestrinFirstFrame) Module.kestrinFirstFrame();
+    });
+#endif
     if (!std::getenv("KESTRIN_REPORT_FIRST_FRAME")) return;
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     std::fprintf(stderr, "first frame presented at %lld ns\n",

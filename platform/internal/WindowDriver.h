@@ -70,6 +70,9 @@ public:
         onHeld_ = std::move(held);
     }
     void letGo();
+    // The host calls the turns at its display's own frames (a page's animation frames): a turn draws whatever
+    // changed, without the pacer's grid, which the host's frames would fall either side of.
+    void pacedByHost() { pacedByHost_ = true; }
     // The game's time now: real time less the stretches the window was away or the game held.
     double gameSeconds() const;
 
@@ -184,6 +187,7 @@ private:
     bool framePending_ = false;
     double busyFrom_ = 0;
     FramePacer pacer_{1.0 / 60};
+    bool pacedByHost_ = false;
     bool holdAtScreenshots_ = false;
     bool held_ = false;
     bool heldUnshown_ = false;
