@@ -56,6 +56,7 @@ test('the page mid-match looks as the desktop does at scale 2', { skip: missing 
     });
     await p.page.goto(p.url, { timeout: 30_000 });
     let from = 0;
+    const results = [];
     for (const name of SHOTS) {
       const line = await p.waitForConsole(new RegExp(`^screenshot ${name}(\\.png)?$`), 30_000, from);
       from = p.console.items.indexOf(line) + 1;
@@ -74,11 +75,11 @@ test('the page mid-match looks as the desktop does at scale 2', { skip: missing 
       assert.deepEqual(await pictureSize(webShot), await pictureSize(desktopShot), name);
       const differing = await differingPixels(desktopShot, webShot, FUZZ, path.join(out, `${name}-diff.png`));
       const { width, height } = await pictureSize(desktopShot);
-      assert.ok(
-        differing <= MAX_DIFFERING * width * height,
-        `${name}: ${differing} pixels differ by more than ${FUZZ} (at most ${MAX_DIFFERING * width * height}); see ${out}`,
-      );
+      results.push({ name, differing, most: MAX_DIFFERING * width * height });
     }
+    // Every picture's count, so that a failure shows all of them.
+    const told = results.map((r) => `${r.name}: ${r.differing} pixels differ by more than ${FUZZ} (at most ${r.most})`).join('; ');
+    assert.ok(results.every((r) => r.differing <= r.most), `${told}; the pictures and their differences are in ${out}`);
     // The arrow of the script flew in the page as on the desktop.
     const desktopStates = desktop.out().split('\n').filter((l) => l.startsWith('state {')).map((l) => JSON.parse(l.slice(6)));
     await p.waitForState((s) => s.time >= 6, 10_000, 'the last state line');
