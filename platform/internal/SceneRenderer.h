@@ -29,7 +29,7 @@ struct Texels {
 // Draws view trees into one SDL renderer, keeping that renderer's textures between frames. A frame is first
 // collected as a list of quads (each view's background, picture or text, in pixels); that list, compared with
 // the last frame's, is also what tells whether anything on screen changed.
-class SceneRenderer : private QuadSink {
+class SceneRenderer final : private QuadSink {
 public:
     explicit SceneRenderer(SDL_Renderer* renderer);
     ~SceneRenderer();

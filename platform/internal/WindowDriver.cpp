@@ -62,6 +62,11 @@ WindowDriver::~WindowDriver() {
     }
     scene_.reset();
     if (canvas_) SDL_DestroyTexture(canvas_);
+#ifdef __EMSCRIPTEN__
+    // The page's canvas owns its renderer.
+    if (page_) renderer_ = nullptr;
+    page_.reset();
+#endif
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
 }
@@ -139,7 +144,13 @@ bool WindowDriver::open() {
     if (first.position) placement_.x = first.position->x, placement_.y = first.position->y;
     // Without a graphics device to render on, OpenGL could only be Mesa's rasteriser on the processor: the
     // software renderer is taken at once, without loading and starting OpenGL only to throw it away.
-    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !graphicsDevicePresent())
+#ifdef __EMSCRIPTEN__
+    // A page draws into pixels of its own at the tab's pixel ratio, with SDL's software renderer (PageCanvas).
+    page_ = std::make_unique<PageCanvas>();
+    if (!page_->open()) return noDisplay();
+    renderer_ = page_->renderer();
+#endif
+    if (!renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !graphicsDevicePresent())
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     // OpenGL drawn by Mesa on the processor spreads every frame over all its threads and costs several times
@@ -410,6 +421,12 @@ void WindowDriver::makeScene() {
     scene_ = std::make_unique<render::SceneRenderer>(renderer_);
     scene_->setReleasesPictures(true);
     // Drawing into the window's own pixels, the renderer keeps the still parts of the world in their format.
+#ifdef __EMSCRIPTEN__
+    if (page_) {
+        scene_->setLayerCaching(true, SDL_PIXELFORMAT_ABGR8888);
+        return;
+    }
+#endif
     if (software_) scene_->setLayerCaching(true, SDL_GetWindowPixelFormat(window_));
 }
 
@@ -615,7 +632,13 @@ void WindowDriver::makeCanvas() {
 
 void WindowDriver::layout() {
     int pw = 0, ph = 0;
+#ifdef __EMSCRIPTEN__
+    // A canvas set anew is cleared: its next frame is drawn whole.
+    if (page_ && page_->follow(pw, ph)) canvasFresh_ = true;
+    if (!page_) SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+#else
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+#endif
     const bool resized = pw != outW_ || ph != outH_ || (!canvas_ && !software_);
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
@@ -636,6 +659,10 @@ bool WindowDriver::draw(Window& root, bool full) {
         SDL_RenderFlush(renderer_);
         const auto& rects = scene_->dirtyRects();
         int status = 0;
+#ifdef __EMSCRIPTEN__
+        if (page_) page_->present(rects, scene_->lastDrawWasFull());
+        else
+#endif
         if (scene_->lastDrawWasFull()) status = SDL_UpdateWindowSurface(window_);
         else status = SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
         // A window whose pixels SDL has just replaced takes the ordinary present, and the next frame is drawn

@@ -20,6 +20,7 @@
 #include "platform/internal/KeyAim.h"
 #include "platform/internal/KeyInput.h"
 #include "platform/internal/Letterbox.h"
+#include "platform/internal/PageCanvas.h"
 #include "platform/internal/PointerInput.h"
 #include "platform/internal/QuitSignals.h"
 #include "platform/internal/SceneRenderer.h"
@@ -145,6 +146,9 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<render::SceneRenderer> scene_;
+#ifdef __EMSCRIPTEN__
+    std::unique_ptr<PageCanvas> page_;
+#endif
     SDL_Texture* canvas_ = nullptr;
     EventWait events_{nullptr};
     bool canvasFresh_ = true;
