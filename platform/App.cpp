@@ -170,6 +170,14 @@ void recordOnlineLine(const std::string& words) {
     if (ScriptRecorder* recorder = ScriptRecorder::active()) recorder->online(RunLoop::main().now(), words);
 }
 
+bool canQuit() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
+
 void requestQuit() { gQuitRequested = true; }
 bool quitRequested() { return gQuitRequested; }
 void clearQuitRequest() { gQuitRequested = false; }

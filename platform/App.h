@@ -48,6 +48,8 @@ const Options& commandLine();
 // Writes an online line into the run's recording (--record), at the run loop's time; nothing without one.
 void recordOnlineLine(const std::string& words);
 
+// Whether the game may end itself: a game in a browser's page ends with its tab, and offers no quit.
+bool canQuit();
 // Ends the run as Ctrl+Q does, once the game's current work is done (the home screen's quit board).
 void requestQuit();
 // Whether the game asked to quit, and the reset at the start of a run.

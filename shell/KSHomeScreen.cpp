@@ -78,10 +78,13 @@ std::shared_ptr<KSHomeScreen> KSHomeScreen::create(Rect frame) {
     screen->rootView_->addSubview(screen->title_);
     // The quit board is the title's child: it stands in front of the clouds and fades with the title when the
     // about screen opens.
-    screen->quit_ = kQuitArea;
+    // A game in a browser's tab ends with its tab: it has no quit board.
     screen->quitBoard_ = ImageView::create("home_screen/quit.png");
     screen->quitBoard_->setFrame(Rect(kQuitArea.x() - 142, kQuitArea.y() - 15, kQuitArea.width(), kQuitArea.height()));
-    screen->title_->addSubview(screen->quitBoard_);
+    if (platform::canQuit()) {
+        screen->quit_ = kQuitArea;
+        screen->title_->addSubview(screen->quitBoard_);
+    }
 
     screen->controls_ = kControlsArea;
     screen->controlsButton_ = ImageView::create("home_screen/controls.png");
@@ -122,6 +125,7 @@ std::vector<KSFocusItem> KSHomeScreen::menuItems() const {
                                                    {"about", about_},            {"quit", quit_}};
     std::vector<KSFocusItem> items;
     for (const auto& [name, area] : boards) {
+        if (area.size.width <= 0) continue;
         const platform::Point origin = convertPointToView(area.origin, nullptr);
         items.push_back({name, Rect(origin, area.size), convertPointToView(area.center(), nullptr)});
     }
