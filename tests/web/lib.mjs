@@ -216,8 +216,8 @@ export function dragPath(from, to, steps = 6) {
 }
 
 // A process of the desktop build, its output kept: {child, out(), err(), exited (a promise of the status)}.
-export function startProcess(file, args, { cwd } = {}) {
-  const child = spawn(file, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+export function startProcess(file, args, { cwd, env } = {}) {
+  const child = spawn(file, args, { cwd, env: env ?? process.env, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let err = '';
   const lines = new Waitable();
