@@ -51,10 +51,15 @@
     return url.origin === location.origin ? url.href : null;
   }
 
-  async function fetchBytes(url) {
+  // At most `most` bytes, whatever the server says: a script is at most 64 MB, as on the desktop.
+  async function fetchBytes(url, most = 256 * 1024 * 1024) {
     const response = await fetch(url, { credentials: "same-origin" });
     if (!response.ok) throw new Error(url + ": " + response.status);
-    return new Uint8Array(await response.arrayBuffer());
+    const told = Number(response.headers.get("content-length"));
+    if (told > most) throw new Error(url + " is larger than it may be");
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    if (bytes.length > most) throw new Error(url + " is larger than it may be");
+    return bytes;
   }
 
   async function fetchPack(name) {
@@ -163,7 +168,7 @@
   const downloads = Promise.all([
     fetchPack("data-common"),
     fetchPack("data-" + scale + "x"),
-    scriptUrl ? fetchBytes(scriptUrl) : Promise.resolve(null),
+    scriptUrl ? fetchBytes(scriptUrl, 64 * 1024 * 1024) : Promise.resolve(null),
   ]);
 
   window.Module = {
@@ -172,6 +177,11 @@
     print: (text) => console.log(text),
     printErr: (text) => console.info(text),
     kestrinWake: wake,
+    // The game's code that could not be fetched or compiled, or that stopped: the page says so instead of waiting.
+    onAbort: (what) => {
+      running = false;
+      fail("The game stopped (" + String(what).slice(0, 200) + "). Reload the page to start it again.");
+    },
     kestrinKeep: keep,
     kestrinEnded: () => {
       running = false;
