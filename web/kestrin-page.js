@@ -183,6 +183,16 @@
       fail("The game stopped (" + String(what).slice(0, 200) + "). Reload the page to start it again.");
     },
     kestrinKeep: keep,
+    // A screenshot (F12) goes to the player's downloads, and leaves the page's memory.
+    kestrinDownload: (path) => {
+      const url = URL.createObjectURL(new Blob([FS.readFile(path)], { type: "image/png" }));
+      const link = document.createElement("a");
+      link.href = url;
+      link.download = path.substring(path.lastIndexOf("/") + 1);
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+      FS.unlink(path);
+    },
     kestrinEnded: () => {
       running = false;
       kestrin.ended = true;

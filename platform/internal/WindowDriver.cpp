@@ -771,7 +771,10 @@ void showToast(Window& root, const std::string& text) {
 // touches the game goes through the controls, as touches of the window's, and is recorded as the key it was.
 void WindowDriver::command(Window& root, KeyCommand c) {
     switch (c) {
-        case KeyCommand::Quit: outcome_ = Outcome::Quit; return;
+        case KeyCommand::Quit:
+            // A page ends with its tab, not with a key.
+            if (canQuit()) outcome_ = Outcome::Quit;
+            return;
         case KeyCommand::ToggleFullScreen: setFullScreen(!isFullScreen()); break;
         case KeyCommand::Screenshot: {
             // The picture is of the game alone, without the line about the last one: that is taken off the
@@ -779,6 +782,14 @@ void WindowDriver::command(Window& root, KeyCommand c) {
             if (removeToast(root)) draw(root, false);
             std::string why;
             const std::string saved = saveScreenshot(readPixels(root), picturesFolder(), std::time(nullptr), &why);
+#ifdef __EMSCRIPTEN__
+            // A page's files are its own: the browser downloads the picture to the player's.
+            if (!saved.empty()) {
+                EM_ASM({
+                    if (Module.kestrinDownload) Module.kestrinDownload(UTF8ToString($0));
+                }, saved.c_str());
+            }
+#endif
             showToast(root, saved.empty() ? "Screenshot not saved: " + why
                                           : "Screenshot saved as " + std::filesystem::path(saved).filename().string());
             break;
