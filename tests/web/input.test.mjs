@@ -112,6 +112,23 @@ describe('the page played with real input', { skip: missing ?? false, timeout: 1
     }
   });
 
+  test('the full-screen button puts the page in full screen and back', async () => {
+    const p = await openHome();
+    try {
+      const button = p.page.locator('#fullscreen, button[aria-label*="ull screen" i]').first();
+      await button.click({ timeout: 5_000 });
+      await p.page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5_000 });
+      await button.click({ timeout: 5_000 });
+      await p.page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5_000 });
+      // The game goes on under it, on its home screen.
+      const from = p.states.items.length;
+      await p.waitForState((s) => s.screen === 'home', 5_000, 'the home screen after', from);
+      expectClean(p);
+    } finally {
+      await p.context.close();
+    }
+  });
+
   test('the keys do what they do on the desktop: focus and pick the board, aim, shoot, the overlay', async () => {
     const p = await openHome();
     try {

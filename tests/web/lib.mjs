@@ -159,6 +159,8 @@ export async function openPage(browser, server, { query = {}, viewport = { width
     const text = msg.text();
     record.console.push({ type: msg.type(), text, at: performance.now() });
     if (msg.type() === 'error') record.errors.push(`console error: ${text} (${msg.location()?.url ?? 'no place'})`);
+    // The runtime's abort is said at whatever level the page prints it.
+    else if (/^(Aborted\(|exception thrown:|Uncaught )/.test(text)) record.errors.push(`the game stopped: ${text}`);
     if (text.startsWith('state {')) {
       try {
         record.states.push(JSON.parse(text.slice(6)));

@@ -104,13 +104,33 @@ describe('the page on screens of several sizes', { skip: missing ?? false, timeo
         // the bars on the sides (a wide tab) or above and below (a tall one) and none the other way.
         const dpr = screen.deviceScaleFactor;
         const barsAcross = W / H > 1.5;
-        const e = await pictureExtent(browser, png, barsAcross);
-        const scale = Math.min(e.width / 3, e.height / 2);
-        const want = { w: 3 * scale, h: 2 * scale, x: (e.width - 3 * scale) / 2, y: (e.height - 2 * scale) / 2 };
-        const slack = 2 * dpr;
-        const got = { w: e.x.last - e.x.first + 1, h: e.y.last - e.y.first + 1, x: e.x.first, y: e.y.first };
-        const told = `the picture is ${got.w} x ${got.h} at ${got.x},${got.y} in ${e.width} x ${e.height} with bars of ${e.bar}; want ${want.w} x ${want.h} at ${want.x},${want.y}`;
-        for (const k of ['w', 'h', 'x', 'y']) assert.ok(Math.abs(got[k] - want[k]) <= slack, told);
+        // A tab of 3:2 itself has no bars to find.
+        if (Math.abs(W / H - 1.5) * Math.min(W, H) > 2) {
+          const e = await pictureExtent(browser, png, barsAcross);
+          const scale = Math.min(e.width / 3, e.height / 2);
+          const want = { w: 3 * scale, h: 2 * scale, x: (e.width - 3 * scale) / 2, y: (e.height - 2 * scale) / 2 };
+          const slack = 2 * dpr;
+          const got = { w: e.x.last - e.x.first + 1, h: e.y.last - e.y.first + 1, x: e.x.first, y: e.y.first };
+          const told = `the picture is ${got.w} x ${got.h} at ${got.x},${got.y} in ${e.width} x ${e.height} with bars of ${e.bar}; want ${want.w} x ${want.h} at ${want.x},${want.y}`;
+          for (const k of ['w', 'h', 'x', 'y']) assert.ok(Math.abs(got[k] - want[k]) <= slack, told);
+        }
+
+        // The full-screen button sits in a corner of the tab, clear of the match's options button (440, 5, 30 x 30
+        // points at the game's top right), which a player taps there.
+        const button = await p.page.evaluate(() => {
+          const b = document.getElementById('fullscreen') ?? document.querySelector('button[aria-label*="ull screen" i]');
+          if (!b) return null;
+          const r = b.getBoundingClientRect();
+          return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, shown: getComputedStyle(b).display !== 'none' && getComputedStyle(b).visibility === 'visible' };
+        });
+        assert.ok(button?.shown, 'a full-screen button is shown');
+        const near = (a, b) => Math.abs(a - b) <= 60;
+        assert.ok((near(button.left, 0) || near(button.right, W)) && (near(button.top, 0) || near(button.bottom, H)), `the button in a corner: ${JSON.stringify(button)}`);
+        const s = Math.min(W / 480, H / 320);
+        const options = { left: (W - 480 * s) / 2 + 440 * s, top: (H - 320 * s) / 2 + 5 * s };
+        Object.assign(options, { right: options.left + 30 * s, bottom: options.top + 30 * s });
+        const overlaps = button.left < options.right && options.left < button.right && button.top < options.bottom && options.top < button.bottom;
+        assert.ok(!overlaps, `the full-screen button ${JSON.stringify(button)} covers the options button ${JSON.stringify(options)}`);
         assert.deepEqual(p.errors, []);
       } finally {
         await p.context.close();
