@@ -129,6 +129,42 @@ describe('the page played with real input', { skip: missing ?? false, timeout: 1
     }
   });
 
+  test("the game's sound waits for the player's first click, as a browser's autoplay rule has it", async () => {
+    // Chromium lets a page's audio start only after the player has used the page. Nothing here may evaluate in the
+    // page before the click (playwright's evaluate counts as the player's use): the page says its audio's state
+    // in the console.
+    const p = await openPage(browser, server, { query: { script: 'tests/states.txt' } });
+    await p.page.addInitScript(() => {
+      const Base = window.AudioContext ?? window.webkitAudioContext;
+      if (!Base) return;
+      class Watched extends Base {
+        constructor(...args) {
+          super(...args);
+          console.log(`audio ${this.state}`);
+          this.addEventListener('statechange', () => console.log(`audio ${this.state}`));
+        }
+      }
+      window.AudioContext = Watched;
+      window.webkitAudioContext = Watched;
+    });
+    try {
+      await p.page.goto(p.url, { timeout: 30_000 });
+      await p.waitForConsole(/^kestrin: first frame$/, 30_000);
+      await p.waitForState((s) => s.screen === 'home' && s.time >= 1, 10_000, 'a second of the home screen');
+      const said = () => p.console.items.filter((m) => m.text.startsWith('audio ')).map((m) => m.text);
+      assert.ok(said().length > 0, 'the game made its audio');
+      assert.ok(!said().includes('audio running'), `no sound before the player's first use: ${said()}`);
+      // A click in the sky of the home screen, which answers nothing else (the viewport is the game at scale 2).
+      await p.page.mouse.click(480, 60);
+      await p.waitForConsole(/^audio running$/, 5_000);
+      const from = p.states.items.length;
+      await p.waitForState((s) => s.screen === 'home', 5_000, 'the home screen after', from);
+      expectClean(p);
+    } finally {
+      await p.context.close();
+    }
+  });
+
   test('the keys do what they do on the desktop: focus and pick the board, aim, shoot, the overlay', async () => {
     const p = await openHome();
     try {

@@ -40,7 +40,9 @@ export function chromiumPath() {
 }
 
 // The page draws with a 2D canvas (the game's software renderer), so it needs no GPU. The machine has no
-// network: Chromium is kept from calling home. Autoplay waits for a gesture, as a player's browser does.
+// network: Chromium is kept from calling home. Sound waits for the player's first use of the page, as in a
+// player's Chromium (document-user-activation-required, its default: with user-gesture-required a page's
+// AudioContext starts running at once, untouched).
 // playwright gives each launch a fresh profile of its own (--user-data-dir in a new temporary folder) and adds
 // --no-sandbox and --headless.
 export const CHROMIUM_ARGS = [
@@ -51,7 +53,7 @@ export const CHROMIUM_ARGS = [
   '--no-first-run',
   '--disable-quic',
   '--disable-domain-reliability',
-  '--autoplay-policy=user-gesture-required',
+  '--autoplay-policy=document-user-activation-required',
 ];
 
 export async function launchBrowser() {
