@@ -1,7 +1,8 @@
 // What the page costs a player, measured in a real Chromium (scripts/web-bench runs it). Prints `name value unit`
 // lines:
 //   transfer_*          the bytes of every response that ended before the first frame, as the server sent them
-//                       (gzip-compressed), at 960 x 640 and a device scale of 1 (the game at scale 2), by kind;
+//                       (gzip-compressed), at 960 x 640 and a device scale of 1 (the game at scale 2), by kind and
+//                       by file; transfer_phone_* the same for a phone held sideways (844 x 390 at 3);
 //   first_frame_*       the time from navigation to the first frame, over five fresh loads (each a new context:
 //                       nothing cached);
 //   flight_*            requestAnimationFrame's times in the page for 3 s of an arrow's flight in a practice match;
@@ -35,17 +36,19 @@ async function firstFrame(p) {
   return { seenAt: line.at, firstFrameAt: at };
 }
 
-async function transfer(browser, server) {
+async function transfer(browser, server, { prefix = 'transfer', viewport = { width: 960, height: 640 }, ...options } = {}) {
   const before = server.responses.length;
-  const p = await openPage(browser, server, { viewport: { width: 960, height: 640 }, deviceScaleFactor: 1 });
+  const p = await openPage(browser, server, { viewport, deviceScaleFactor: 1, ...options });
   await p.page.goto(p.url, { timeout: 30_000 });
   const { seenAt } = await firstFrame(p);
   const sums = { wasm: 0, js: 0, data: 0, other: 0 };
   let count = 0;
   let raw = 0;
+  const files = [];
   for (const r of server.responses.slice(before)) {
     if (r.end > seenAt) continue;
     sums[kind(r.url)] += r.bytes;
+    files.push([new URL(r.url, 'http://x').pathname.slice(1) || 'index.html', r.bytes]);
     count++;
     try {
       const file = path.join(site, decodeURIComponent(new URL(r.url, 'http://x').pathname));
@@ -53,10 +56,13 @@ async function transfer(browser, server) {
     } catch {}
   }
   const total = Object.values(sums).reduce((a, b) => a + b, 0);
-  for (const [k, v] of Object.entries(sums)) print(`transfer_${k}`, v, 'bytes');
-  print('transfer_total', total, 'bytes');
-  print('transfer_total_uncompressed', raw, 'bytes');
-  print('transfer_responses', count, 'responses');
+  if (prefix === 'transfer') {
+    for (const [k, v] of Object.entries(sums)) print(`${prefix}_${k}`, v, 'bytes');
+    for (const [name, bytes] of files) print(`${prefix}_file:${name}`, bytes, 'bytes');
+  }
+  print(`${prefix}_total`, total, 'bytes');
+  print(`${prefix}_total_uncompressed`, raw, 'bytes');
+  print(`${prefix}_responses`, count, 'responses');
   await p.context.close();
 }
 
@@ -157,6 +163,8 @@ async function main() {
   print('chromium_version', browser.version(), '-');
   try {
     await within(30_000, transfer(browser, server), 'the transfer');
+    // The same first visit on a phone held sideways (844 x 390 at a device scale of 3: the game at scale 3).
+    await within(30_000, transfer(browser, server, { prefix: 'transfer_phone', viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }), 'the phone transfer');
     await within(60_000, firstFrames(browser, server), 'the first frames');
     await within(30_000, flight(browser, server), 'the flight');
     await within(30_000, idle(browser, server, 'home', null), 'the home screen');

@@ -87,7 +87,7 @@ describe('the page on screens of several sizes', { skip: missing ?? false, timeo
         const rect = await p.page.evaluate(() => {
           const c = document.querySelector('canvas#canvas') ?? document.querySelector('canvas');
           const b = c.getBoundingClientRect();
-          return { left: b.left, top: b.top, width: b.width, height: b.height, visible: getComputedStyle(c).visibility };
+          return { left: b.left, top: b.top, width: b.width, height: b.height, visible: getComputedStyle(c).visibility, pixels: [c.width, c.height] };
         });
         const png = await p.page.screenshot({ path: path.join(screensDir, `${screen.name}.png`) });
         await p.page.evaluate(() => window.kestrin.resume());
@@ -114,6 +114,15 @@ describe('the page on screens of several sizes', { skip: missing ?? false, timeo
           const told = `the picture is ${got.w} x ${got.h} at ${got.x},${got.y} in ${e.width} x ${e.height} with bars of ${e.bar}; want ${want.w} x ${want.h} at ${want.x},${want.y}`;
           for (const k of ['w', 'h', 'x', 'y']) assert.ok(Math.abs(got[k] - want[k]) <= slack, told);
         }
+
+        // The canvas has the tab's own pixels, and the pictures fetched are those the game draws at those pixels:
+        // its pixels per point rounded up, 1 to 3 (a phone at a device scale of 3 draws at 3.66 and needs @3x).
+        const dprPixels = [Math.round(W * dpr), Math.round(H * dpr)];
+        assert.ok(Math.abs(rect.pixels[0] - dprPixels[0]) <= 1 && Math.abs(rect.pixels[1] - dprPixels[1]) <= 1, `the canvas's pixels ${rect.pixels}, the tab's ${dprPixels}`);
+        const perPoint = Math.min(rect.pixels[0] / 480, rect.pixels[1] / 320);
+        const wanted = Math.min(3, Math.max(1, Math.ceil(perPoint - 0.01)));
+        const packs = p.requests.map((u) => u.match(/data-(\d)x\.data$/)?.[1]).filter(Boolean).map(Number);
+        if (packs.length) assert.deepEqual(packs, [wanted], `the pictures for ${perPoint.toFixed(2)} pixels a point are @${wanted}x: ${p.requests.join(' ')}`);
 
         // The full-screen button sits in a corner of the tab, clear of the match's options button (440, 5, 30 x 30
         // points at the game's top right), which a player taps there.
