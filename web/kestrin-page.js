@@ -170,6 +170,8 @@
     fetchPack("data-" + scale + "x"),
     scriptUrl ? fetchBytes(scriptUrl, 64 * 1024 * 1024) : Promise.resolve(null),
   ]);
+  // Its failure is told once the game asks for the files (in preRun), not as an unhandled rejection before.
+  downloads.catch(() => {});
 
   window.Module = {
     canvas,
