@@ -52,8 +52,9 @@ describe('the page played with real input', { skip: missing ?? false, timeout: 1
     assert.ok(p.requests.some((u) => u.endsWith('.wasm')), `the game's wasm was asked for: ${p.requests.join(' ')}`);
   }
 
+  // A tab wider than 3:2, so that the game's points are found through its bars.
   test('loads clean with the home screen, and the mouse on the Practice board and a drag loose an arrow', async () => {
-    const p = await openHome();
+    const p = await openHome({ viewport: { width: 1280, height: 800 } });
     try {
       const firstFrameAt = await p.page.evaluate(() => window.kestrin?.firstFrameAt);
       assert.equal(typeof firstFrameAt, 'number', 'window.kestrin.firstFrameAt');
@@ -83,8 +84,9 @@ describe('the page played with real input', { skip: missing ?? false, timeout: 1
     }
   });
 
+  // A phone held sideways: the game at 3.66 pixels a point between bars at either side.
   test('a finger on a touch screen does the same: the board, a drag and its release', async () => {
-    const p = await openHome({ hasTouch: true });
+    const p = await openHome({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
     try {
       const cdp = await p.context.newCDPSession(p.page);
       const touch = (type, pt) =>
