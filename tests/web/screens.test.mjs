@@ -87,7 +87,7 @@ describe('the page on screens of several sizes', { skip: missing ?? false, timeo
         const rect = await p.page.evaluate(() => {
           const c = document.querySelector('canvas#canvas') ?? document.querySelector('canvas');
           const b = c.getBoundingClientRect();
-          return { left: b.left, top: b.top, width: b.width, height: b.height, visible: getComputedStyle(c).visibility, pixels: [c.width, c.height] };
+          return { left: b.left, top: b.top, width: b.width, height: b.height, visible: getComputedStyle(c).visibility };
         });
         const png = await p.page.screenshot({ path: path.join(screensDir, `${screen.name}.png`) });
         await p.page.evaluate(() => window.kestrin.resume());
@@ -115,15 +115,6 @@ describe('the page on screens of several sizes', { skip: missing ?? false, timeo
           for (const k of ['w', 'h', 'x', 'y']) assert.ok(Math.abs(got[k] - want[k]) <= slack, told);
         }
 
-        // The canvas has the tab's own pixels, and the pictures fetched are those the game draws at those pixels:
-        // its pixels per point rounded up, 1 to 3 (a phone at a device scale of 3 draws at 3.66 and needs @3x).
-        const dprPixels = [Math.round(W * dpr), Math.round(H * dpr)];
-        assert.ok(Math.abs(rect.pixels[0] - dprPixels[0]) <= 1 && Math.abs(rect.pixels[1] - dprPixels[1]) <= 1, `the canvas's pixels ${rect.pixels}, the tab's ${dprPixels}`);
-        const perPoint = Math.min(rect.pixels[0] / 480, rect.pixels[1] / 320);
-        const wanted = Math.min(3, Math.max(1, Math.ceil(perPoint - 0.01)));
-        const packs = p.requests.map((u) => u.match(/data-(\d)x\.data$/)?.[1]).filter(Boolean).map(Number);
-        if (packs.length) assert.deepEqual(packs, [wanted], `the pictures for ${perPoint.toFixed(2)} pixels a point are @${wanted}x: ${p.requests.join(' ')}`);
-
         // The full-screen button sits in a corner of the tab, clear of the match's options button (440, 5, 30 x 30
         // points at the game's top right), which a player taps there.
         const button = await p.page.evaluate(() => {
@@ -146,6 +137,35 @@ describe('the page on screens of several sizes', { skip: missing ?? false, timeo
       }
     });
   }
+
+  // The canvas has the tab's own pixels, and the pictures fetched are those the game draws at those pixels: its
+  // pixels per point rounded up, 1 to 3 (a phone at a device scale of 3 draws at 3.66 and needs @3x).
+  test('each screen has a canvas of its own pixels and fetches the pictures for them', async () => {
+    const told = [];
+    for (const { name, viewport, ...options } of SCREENS) {
+      const p = await openPage(browser, server, { viewport, ...options });
+      try {
+        await p.page.goto(p.url, { timeout: 30_000 });
+        await p.waitForConsole(/^kestrin: first frame$/, 30_000);
+        const pixels = await p.page.evaluate(() => {
+          const c = document.querySelector('canvas#canvas') ?? document.querySelector('canvas');
+          return [c.width, c.height];
+        });
+        const dpr = options.deviceScaleFactor;
+        const tab = [Math.round(viewport.width * dpr), Math.round(viewport.height * dpr)];
+        assert.ok(Math.abs(pixels[0] - tab[0]) <= 1 && Math.abs(pixels[1] - tab[1]) <= 1, `${name}: the canvas's pixels ${pixels}, the tab's ${tab}`);
+        const perPoint = Math.min(pixels[0] / 480, pixels[1] / 320);
+        const wanted = Math.min(3, Math.max(1, Math.ceil(perPoint - 0.01)));
+        const packs = p.requests.map((u) => u.match(/data-(\d)x\.data$/)?.[1]).filter(Boolean).map(Number);
+        if (packs.length && (packs.length !== 1 || packs[0] !== wanted))
+          told.push(`${name} draws at ${perPoint.toFixed(2)} pixels a point and needs @${wanted}x, but fetched @${packs.join(', @')}x`);
+        assert.deepEqual(p.errors, []);
+      } finally {
+        await p.context.close();
+      }
+    }
+    assert.deepEqual(told, []);
+  });
 
   test(`${PORTRAIT.name}: a phone held upright is asked to turn`, async () => {
     const p = await shoot(PORTRAIT);
