@@ -131,6 +131,9 @@ export async function startServer({ root, port = 0, extras = [], log = false } =
     if (!entry || entry.key !== key) {
       entry = { key, gz: gzip(body, { level: 9 }) };
       gzCache.set(file, entry);
+      // A compression that failed is not kept: the next request tries again.
+      const kept = entry;
+      entry.gz.catch(() => gzCache.get(file) === kept && gzCache.delete(file));
     }
     return entry.gz;
   };
