@@ -338,6 +338,8 @@ std::unique_ptr<LanAnnouncer> announceGame(std::uint16_t port, const std::string
     return std::make_unique<Announcer>(socket.release(), line);
 }
 
+bool localGamesHeard() { return true; }
+
 std::unique_ptr<LanBrowser> browseGames() {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const auto noMulticast = [](const char* what) {

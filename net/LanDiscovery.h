@@ -47,6 +47,9 @@ public:
 // Always a browser: where the network has no multicast it logs one line and lists nothing.
 std::unique_ptr<LanBrowser> browseGames();
 
+// Whether this game can hear the local network's games at all (a browser's page cannot: it joins by room code).
+bool localGamesHeard();
+
 // The line a game on `port` announces, and the machine name it carries: `machineName` with every character outside
 // [A-Za-z0-9._-] dropped and cut to 32, or "kestrin" when nothing is left.
 std::string announcementLine(std::uint16_t port, const std::string& version, const std::string& name);

@@ -190,6 +190,8 @@ std::unique_ptr<LanAnnouncer> announceGame(std::uint16_t, const std::string&) { 
 
 std::unique_ptr<LanBrowser> browseGames() { return nullptr; }
 
+bool localGamesHeard() { return false; }
+
 }  // namespace net
 
 #endif  // __EMSCRIPTEN__

@@ -130,6 +130,12 @@ std::shared_ptr<KSOnlinePage> KSOnlinePage::create(Rect frame) {
     }
     page->noGames_ = page->label(gameArea(0), 11, kQuiet);
     page->noGames_->setText("None found yet");
+    // A browser's page hears no local network and cannot be joined directly: a room code is the way in.
+    if (!net::localGamesHeard()) {
+        page->noGames_->setText("A page joins by room code");
+        page->placeholder_->setText("room code");
+        page->hint_->setText("A friend joins by the room code");
+    }
 
     page->status_ = page->label(kStatusFrame, 13, kOnDark);
     page->messageLine_ = page->label(kMessageFrame, 12, kWarning);

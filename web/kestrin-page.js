@@ -6,6 +6,7 @@
 //                                   state lines to the console as "state {...}"
 //   &hold=1                         stops the game at each screenshot line until window.kestrin.resume()
 //   &relay=ws://HOST:PORT&room=new|CODE   hosts or joins a room through a relay, as --relay and --room do
+//                                   (without relay=, the site's own relay, if scripts/web --relay set one)
 //   &mute=1                         starts without sound
 "use strict";
 
@@ -92,7 +93,9 @@
     if (!/^[0-9]{1,12}$/.test(seed)) fail("seed=" + seed.slice(0, 40) + " is not a number");
     else args.push("--seed", seed);
   }
+  const siteRelay = document.querySelector('meta[name="kestrin-relay"]')?.content;
   if (params.get("relay")) args.push("--relay", params.get("relay"));
+  else if (siteRelay) args.push("--relay", siteRelay);
   if (params.get("room")) args.push("--room", params.get("room"));
   if (params.get("mute") === "1") args.push("--mute");
   const scriptUrl = params.get("script") ? besideThePage(params.get("script")) : null;
