@@ -147,6 +147,17 @@
     canvas.focus();
   });
   canvas.addEventListener("pointerdown", () => canvas.focus());
+  // The button sits in a letterbox bar when there is one wide enough, else small in the corner.
+  function placeFullscreenButton() {
+    const w = window.innerWidth, h = window.innerHeight;
+    const boxW = Math.min(w, (h * 3) / 2), boxH = Math.min(h, (w * 2) / 3);
+    const side = (w - boxW) / 2, top = (h - boxH) / 2;
+    fullscreen.classList.toggle("small", side < 44 && top < 44);
+    fullscreen.style.right = side >= 44 ? Math.floor((side - 34) / 2) + "px" : "";
+    fullscreen.style.top = side < 44 && top >= 44 ? Math.floor((top - 34) / 2) + "px" : "";
+  }
+  placeFullscreenButton();
+  window.addEventListener("resize", placeFullscreenButton);
 
   // The player's settings (volume, sound, colour, the relay) live in the browser's storage, in IndexedDB: written
   // there as soon as the game writes them, and read back before the game starts.
