@@ -167,6 +167,25 @@ describe('the page played with real input', { skip: missing ?? false, timeout: 1
     }
   });
 
+  // A link to the page may name any script: one from another site is never fetched (this server under another
+  // name, localhost, is another origin to the browser), and no line of it plays.
+  test('a script from another site is refused, not fetched', async () => {
+    const port = new URL(server.url).port;
+    for (const script of [`http://localhost:${port}/tests/states.txt`, `//localhost:${port}/tests/states.txt`]) {
+      const p = await openPage(browser, server, { query: { script } });
+      try {
+        await p.page.goto(p.url, { timeout: 30_000 });
+        // The page says why (an error), or starts without the script; a second more for anything late.
+        await p.console.wait((m) => m.type === 'error' || m.text === 'kestrin: first frame', 30_000, 'the refusal or the first frame');
+        await new Promise((r) => setTimeout(r, 1000));
+        assert.deepEqual(p.foreign, [], script);
+        assert.equal(p.states.items.length, 0, `no state line of ${script} played`);
+      } finally {
+        await p.context.close();
+      }
+    }
+  });
+
   test('the keys do what they do on the desktop: focus and pick the board, aim, shoot, the overlay', async () => {
     const p = await openHome();
     try {
