@@ -108,12 +108,10 @@ describe('the page draws what the desktop draws', { skip: missing ?? false, time
       assert.deepEqual(p.errors, []);
 
       assert.equal(await within(30_000, headless.exited, 'the headless run'), 0, headless.err());
-      const desktopStates = headless.out().split('\n').filter((l) => l.startsWith('state {')).map((l) => JSON.parse(l.slice(6)));
-      // The page played the script's game: its state lines are the desktop's.
-      assert.equal(p.states.items.length, desktopStates.length);
-      p.states.items.forEach((s, i) => {
-        for (const k of ['time', 'screen', 'mode', 'flyCount', 'camera', 'arrows', 'players']) assert.deepEqual(s[k], desktopStates[i][k], `state ${i}: ${k}`);
-      });
+      // The page played the script's game, and says so in the same words: its state lines are the desktop's.
+      const desktopLines = headless.out().split('\n').filter((l) => l.startsWith('state {'));
+      const pageLines = p.console.items.filter((m) => m.text.startsWith('state {')).map((m) => m.text);
+      assert.deepEqual(pageLines, desktopLines);
       for (const [i, w] of windows.entries()) {
         const { name } = shots[i];
         assert.equal(await within(30_000, w.exited, `the window run for ${name}`), 0, w.err());
