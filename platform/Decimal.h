@@ -15,7 +15,8 @@
 
 namespace platform {
 
-#ifdef __EMSCRIPTEN__
+// The texts of std::to_chars made from the C library's printf and strtod, for a standard library without them; on
+// every build, so that the tests hold them to std::to_chars's own.
 namespace decimal_detail {
 
 // The shortest digits (no point) that read back as v, and the exponent of the first, as %e writes them.
@@ -52,30 +53,61 @@ inline std::string fixedFrom(const std::string& digits, int exponent) {
 inline std::string scientificFrom(const std::string& digits, int exponent) {
     std::string out = digits.substr(0, 1);
     if (digits.size() > 1) out += "." + digits.substr(1);
-    char e[8];
+    char e[16];
     std::snprintf(e, sizeof e, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
     return out + e;
 }
 
-}  // namespace decimal_detail
-#endif
-
-// The shortest text that reads back as v: fixed or scientific, whichever is shorter (fixed when they tie); only
-// fixed when `fixedOnly`. "inf", "-inf" and "nan" for those.
+// The shortest text that reads back as v, fixed or scientific as std::to_chars chooses.
 template <class T>
-std::string shortestDecimal(T v, bool fixedOnly = false) {
-#ifdef __EMSCRIPTEN__
+std::string shortestByPrintf(T v, bool fixedOnly) {
     if (std::isnan(v)) return std::signbit(v) ? "-nan" : "nan";
     if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
     const std::string sign = std::signbit(v) ? "-" : "";
     if (v == 0) return sign + "0";
     std::string digits;
     int exponent = 0;
-    decimal_detail::shortestDigits(std::fabs(v), digits, exponent);
-    const std::string fixed = decimal_detail::fixedFrom(digits, exponent);
+    shortestDigits(std::fabs(v), digits, exponent);
+    // A whole number past its shortest digits is written out exactly, as to_chars writes it in fixed notation.
+    std::string fixed;
+    if (exponent >= 0 && static_cast<size_t>(exponent) + 1 >= digits.size()) {
+        char whole[400];
+        std::snprintf(whole, sizeof whole, "%.0f", static_cast<double>(std::fabs(v)));
+        fixed = whole;
+    } else {
+        fixed = fixedFrom(digits, exponent);
+    }
     if (fixedOnly) return sign + fixed;
-    const std::string scientific = decimal_detail::scientificFrom(digits, exponent);
+    const std::string scientific = scientificFrom(digits, exponent);
     return sign + (scientific.size() < fixed.size() ? scientific : fixed);
+}
+
+// std::from_chars for a float, made from strtof: the whole text, no leading space or '+'. Only numbers are read:
+// "inf" and "nan", which from_chars takes, are refused (the game's readers refuse them before they ask).
+inline std::errc readByStrtof(std::string_view text, float& out, bool fixedOnly) {
+    if (text.empty() || text.front() == ' ' || text.front() == '+' || text.size() > 200) return std::errc::invalid_argument;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || (!fixedOnly && (c == 'e' || c == 'E' || c == '+'))))
+            return std::errc::invalid_argument;
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    const float v = std::strtof(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size()) return std::errc::invalid_argument;
+    // A C library may say ERANGE for a number below the smallest normal float, which from_chars reads as it is.
+    if (errno == ERANGE && (v == 0 || std::isinf(v))) return std::errc::result_out_of_range;
+    out = v;
+    return std::errc();
+}
+
+}  // namespace decimal_detail
+
+// The shortest text that reads back as v: fixed or scientific, whichever is shorter (fixed when they tie); only
+// fixed when `fixedOnly`. "inf", "-inf" and "nan" for those.
+template <class T>
+std::string shortestDecimal(T v, bool fixedOnly = false) {
+#ifdef __EMSCRIPTEN__
+    return decimal_detail::shortestByPrintf(v, fixedOnly);
 #else
     char buf[400];
     const auto [end, error] = fixedOnly ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
@@ -88,18 +120,7 @@ std::string shortestDecimal(T v, bool fixedOnly = false) {
 // std::errc::result_out_of_range, anything else that is not a number std::errc::invalid_argument.
 inline std::errc readDecimal(std::string_view text, float& out, bool fixedOnly = false) {
 #ifdef __EMSCRIPTEN__
-    if (text.empty() || text.front() == ' ' || text.front() == '+' || text.size() > 200) return std::errc::invalid_argument;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || (!fixedOnly && (c == 'e' || c == 'E' || c == '+'))))
-            return std::errc::invalid_argument;
-    const std::string copy(text);
-    char* end = nullptr;
-    errno = 0;
-    const float v = std::strtof(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) return std::errc::invalid_argument;
-    if (errno == ERANGE) return std::errc::result_out_of_range;
-    out = v;
-    return std::errc();
+    return decimal_detail::readByStrtof(text, out, fixedOnly);
 #else
     float v = 0;
     const auto [end, error] = fixedOnly ? std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed)
