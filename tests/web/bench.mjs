@@ -5,7 +5,8 @@
 //                       by file; transfer_phone_* the same for a phone held sideways (844 x 390 at 3);
 //   first_frame_*       the time from navigation to the first frame, over five fresh loads (each a new context:
 //                       nothing cached);
-//   flight_*            requestAnimationFrame's times in the page for 3 s of an arrow's flight in a practice match;
+//   flight_*            requestAnimationFrame's times in the page for 3 s of an arrow's flight in a practice match,
+//                       the main thread's share of those 3 s and its tasks of 50 ms or more;
 //   idle_cpu_*          the tab's main-thread work (CDP Performance.getMetrics TaskDuration, and ScriptDuration of
 //                       it) over 10 s, as a percentage of one core, on the home screen and in a still match;
 //   renderer_*          what draws: the game's canvas context, and whether this Chromium has WebGL at all.
@@ -84,7 +85,13 @@ async function flight(browser, server) {
   const p = await openPage(browser, server, { query: { script: 'bench/flight.txt' }, viewport: { width: 960, height: 640 } });
   // The page's own frame clock, from before the game starts: every frame's timestamp while `collect` is on.
   await p.page.addInitScript(() => {
-    window.__bench = { collect: false, times: [] };
+    window.__bench = { collect: false, times: [], longTasks: [] };
+    // Tasks of 50 ms or more on the page's main thread: a frame the game missed.
+    try {
+      new PerformanceObserver((list) => {
+        if (window.__bench.collect) for (const e of list.getEntries()) window.__bench.longTasks.push(e.duration);
+      }).observe({ type: 'longtask' });
+    } catch {}
     const loop = (t) => {
       if (window.__bench.collect) window.__bench.times.push(t);
       requestAnimationFrame(loop);
@@ -94,15 +101,23 @@ async function flight(browser, server) {
   await p.page.goto(p.url, { timeout: 30_000 });
   await firstFrame(p);
   const loosed = await p.waitForState((s) => s.flyCount > 0, 20_000, 'the arrow loosed');
+  const cdp = await p.context.newCDPSession(p.page);
+  await cdp.send('Performance.enable', { timeDomain: 'timeTicks' });
+  const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
   await p.page.evaluate(() => (window.__bench.collect = true));
+  const a = await metrics();
   await new Promise((r) => setTimeout(r, FLIGHT_MS));
-  const times = await p.page.evaluate(() => ((window.__bench.collect = false), window.__bench.times));
+  const b = await metrics();
+  const { times, longTasks } = await p.page.evaluate(() => ((window.__bench.collect = false), window.__bench));
   const still = p.states.items.filter((s) => s.time > loosed.time).map((s) => s.flyCount);
   const gaps = times.slice(1).map((t, i) => t - times[i]);
   print('flight_frames', times.length, 'frames');
   print('flight_interval_median', median(gaps).toFixed(2), 'ms');
   print('flight_interval_max', Math.max(...gaps).toFixed(2), 'ms');
   print('flight_intervals_over_25ms', gaps.filter((g) => g > 25).length, 'intervals');
+  print('flight_main_thread_busy', ((100 * (b.TaskDuration - a.TaskDuration)) / (b.Timestamp - a.Timestamp)).toFixed(1), '%core');
+  print('flight_long_tasks', longTasks.length, 'tasks');
+  print('flight_longest_task', longTasks.length ? Math.max(...longTasks).toFixed(0) : 0, 'ms');
   print('flight_arrow_still_flying_at_end', still.length && still.at(-1) > 0 ? 'yes' : 'no', '-');
   await p.context.close();
 }
