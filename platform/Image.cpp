@@ -321,6 +321,12 @@ void Image::setPreferredScale(int scale) {
     gPreferredScale = scale;
 }
 
+void Image::forgetChosenFiles() {
+    for (auto& [path, weak] : cache())
+        if (auto image = weak.lock()) image->chosen_ = {};
+    View::shownMayHaveChanged();
+}
+
 void Image::clearCache() {
     cache().clear();
     pending().clear();

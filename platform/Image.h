@@ -34,6 +34,9 @@ public:
     // any more leaves the cache by itself.
     static void setPreferredScale(int scale);
     static void clearCache();
+    // Every live picture chooses its files again when next drawn: files of another scale arrived (a page fetches
+    // the sharper pictures when its tab grows).
+    static void forgetChosenFiles();
 
     ~Image();
     Size size() const { return size_; }

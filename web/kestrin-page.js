@@ -178,7 +178,23 @@
     });
   }
 
-  const scale = pictureScale();
+  // A tab that grows past its pictures' scale (full screen, a larger window) fetches the sharper ones then.
+  let scale = pictureScale();
+  let fetchingScale = 0;
+  window.addEventListener("resize", () => {
+    const wanted = pictureScale();
+    if (!running || wanted <= scale || wanted <= fetchingScale) return;
+    fetchingScale = wanted;
+    fetchPack("data-" + wanted + "x").then(
+      (pack) => {
+        unpack(pack);
+        scale = Math.max(scale, wanted);
+        Module._kestrin_pictures_arrived();
+        wake();
+      },
+      (error) => console.info("kestrin: the sharper pictures could not be fetched (" + error.message + ")"),
+    );
+  });
   const downloads = Promise.all([
     fetchPack("data-common"),
     fetchPack("data-" + scale + "x"),

@@ -112,6 +112,13 @@ EMSCRIPTEN_KEEPALIVE void kestrin_resume() {
     if (gRun && !gRun->ended) gRun->driver->letGo();
 }
 
+// The pictures of a sharper scale are in the page's files now (its tab grew): the game draws from them.
+EMSCRIPTEN_KEEPALIVE void kestrin_pictures_arrived() {
+    if (!gRun || gRun->ended) return;
+    platform::Image::forgetChosenFiles();
+    gRun->driver->picturesChanged();
+}
+
 // The page is going: the other side of an online match hears it, the recording and the settings are kept.
 EMSCRIPTEN_KEEPALIVE void kestrin_quit() {
     if (gRun) platform::endRun(*gRun);

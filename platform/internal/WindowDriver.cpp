@@ -388,6 +388,12 @@ void WindowDriver::holdAt(double t, const std::string& name) {
     redraw_ = true;
 }
 
+void WindowDriver::picturesChanged() {
+    makeScene();
+    redraw_ = true;
+    canvasFresh_ = true;
+}
+
 void WindowDriver::letGo() {
     if (!held_) return;
     held_ = false;

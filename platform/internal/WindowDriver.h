@@ -71,6 +71,8 @@ public:
         onHeld_ = std::move(held);
     }
     void letGo();
+    // Pictures of another scale arrived: the scene is made anew, and the next frame drawn whole from them.
+    void picturesChanged();
     // The host calls the turns at its display's own frames (a page's animation frames): a turn draws whatever
     // changed, without the pacer's grid, which the host's frames would fall either side of.
     void pacedByHost() { pacedByHost_ = true; }
