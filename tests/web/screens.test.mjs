@@ -62,6 +62,7 @@ describe('the page on screens of several sizes', { skip: missing ?? false, timeo
   before(async () => {
     scripts = scratchFolder('screens');
     fs.writeFileSync(path.join(scripts, 'home.txt'), SCRIPT);
+    fs.writeFileSync(path.join(scripts, 'held.txt'), '1.0 state\n1.0 screenshot held.png\n1.1 state\n');
     fs.mkdirSync(screensDir, { recursive: true });
     server = await serveSite(scripts);
     browser = await launchBrowser();
@@ -165,6 +166,23 @@ describe('the page on screens of several sizes', { skip: missing ?? false, timeo
       }
     }
     assert.deepEqual(told, []);
+  });
+
+  // What the pictures above stand on: held at a screenshot line, the game plays nothing more until it is let go.
+  test('a page held at a screenshot line waits for resume()', async () => {
+    const p = await openPage(browser, server, { query: { script: 'tests/held.txt', hold: '1' } });
+    try {
+      await p.page.goto(p.url, { timeout: 30_000 });
+      await p.waitForConsole(/^screenshot held(\.png)?$/, 30_000);
+      await new Promise((r) => setTimeout(r, 1500));
+      assert.deepEqual(p.states.items.map((s) => s.time), [1], 'nothing after the held line has played');
+      await p.page.evaluate(() => window.kestrin.resume());
+      const next = await p.waitForState((s) => s.time > 1, 5_000, 'the line after, once let go');
+      assert.equal(next.time, 1.1);
+      assert.deepEqual(p.errors, []);
+    } finally {
+      await p.context.close();
+    }
   });
 
   test(`${PORTRAIT.name}: a phone held upright is asked to turn`, async () => {
