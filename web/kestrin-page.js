@@ -31,11 +31,12 @@
     console.error("kestrin: " + text);
   }
 
-  // The picture scale the game will draw at: the canvas's pixels per point of the 480 x 320 screen, rounded up,
-  // 1 to 3, as the game itself works it out.
+  // The picture scale the game will draw at: the canvas's own pixels (its CSS size times the pixel ratio) per point
+  // of the 480 x 320 screen, rounded up, 1 to 3, as the game itself works it out.
   function pictureScale() {
-    const w = Math.max(1, Math.floor(canvas.clientWidth || window.innerWidth));
-    const h = Math.max(1, Math.floor(canvas.clientHeight || window.innerHeight));
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round((canvas.clientWidth || window.innerWidth) * ratio));
+    const h = Math.max(1, Math.round((canvas.clientHeight || window.innerHeight) * ratio));
     const perPoint = Math.max(0.01, Math.min(w / 480, h / 320));
     return Math.min(3, Math.max(1, Math.ceil(perPoint - 0.01)));
   }
