@@ -38,6 +38,9 @@ const SEED = '3';
 // a point out of place or a wrong colour differs in far more.
 const FUZZ = '2%';
 const MAX_DIFFERING = 0.005;
+// Against the headless screenshots, which the window's own frames differ from (below).
+const HEADLESS_FUZZ = '10%';
+const HEADLESS_MAX_DIFFERING = 0.02;
 
 // The page has no Quit board (a tab is closed, not quit): its place on the home screen (shell/KSHomeScreen.cpp:
 // 8, 8, 78 x 26 points, with a margin for its shadow) is left out of both pictures of the home screen.
@@ -130,7 +133,7 @@ describe('the page draws what the desktop draws', { skip: missing ?? false, time
   after(() => work && fs.rmSync(work, { recursive: true, force: true }));
 
   // Each picture's count of pixels that differ, all of them told before the test fails.
-  async function compareWith(kind, names) {
+  async function compareWith(kind, names, fuzz = FUZZ, mostShare = MAX_DIFFERING) {
     const results = [];
     for (const name of names) {
       let web = path.join(out, `${name}-web.png`);
@@ -146,10 +149,10 @@ describe('the page draws what the desktop draws', { skip: missing ?? false, time
       }
       const size = await pictureSize(desktop);
       assert.deepEqual(await pictureSize(web), size, name);
-      const differing = await differingPixels(desktop, web, FUZZ, path.join(out, `${name}-${kind}-diff.png`));
-      results.push({ name, differing, most: MAX_DIFFERING * size.width * size.height });
+      const differing = await differingPixels(desktop, web, fuzz, path.join(out, `${name}-${kind}-diff.png`));
+      results.push({ name, differing, most: mostShare * size.width * size.height });
     }
-    const told = results.map((r) => `${r.name}: ${r.differing} pixels differ by more than ${FUZZ} (at most ${r.most})`).join('; ');
+    const told = results.map((r) => `${r.name}: ${r.differing} pixels differ by more than ${fuzz} (at most ${r.most})`).join('; ');
     assert.ok(results.every((r) => r.differing <= r.most), `${told}; the pictures and their differences are in ${out}`);
   }
 
@@ -161,7 +164,11 @@ describe('the page draws what the desktop draws', { skip: missing ?? false, time
   // texels stretched over 3034 pixels at scale 2, with its lowest rows (the hills and their trees) 2 pixels higher
   // than the general path that draws the screenshot lines: the desktop's window and its headless screenshots
   // differ by as much as the page and the screenshots do (some 20,000 pixels), and the page is the window's frame
-  // pixel for pixel. Until the two paths agree this comparison is told, not counted.
-  test("each picture is the desktop's headless screenshot at scale 2", { todo: "the window's kept tiles place the sky's hills 2 pixels higher than the screenshots' general path" }, () =>
-    compareWith('headless', shots.map((s) => s.name)));
+  // pixel for pixel. So the headless pictures are held to a tolerance of their own, which that offset fits and a
+  // page gone wrong does not: at most 2 % of the pixels (12,288) may differ by more than 10 % of the full scale. The
+  // hills' offset moves every edge of the sky's hills and trees, some 5,400 to 6,900 pixels by that measure; a
+  // picture drawn at the wrong scale, a missing or misplaced layer, or another moment of the flight differs in
+  // tens of thousands. (The window's frame above is the tight comparison, and the state lines are word for word.)
+  test("each picture is the desktop's headless screenshot at scale 2, within the window's own difference from it", () =>
+    compareWith('headless', shots.map((s) => s.name), HEADLESS_FUZZ, HEADLESS_MAX_DIFFERING));
 });
