@@ -8,7 +8,8 @@
 //   flight_*            requestAnimationFrame's times in the page for 3 s of an arrow's flight in a practice match,
 //                       the main thread's share of those 3 s and its tasks of 50 ms or more;
 //   idle_cpu_*          the tab's main-thread work (CDP Performance.getMetrics TaskDuration, and ScriptDuration of
-//                       it) over 10 s, as a percentage of one core, on the home screen and in a still match;
+//                       it) over 10 s, as a percentage of one core, on the home screen and in a still match, and
+//                       the floor: an empty page of the same size, in the same run;
 //   renderer_*          what draws: the game's canvas context, and whether this Chromium has WebGL at all.
 
 import fs from 'node:fs';
@@ -124,10 +125,16 @@ async function flight(browser, server) {
 
 async function idle(browser, server, name, script) {
   const p = await openPage(browser, server, { query: script ? { script } : {}, viewport: { width: 960, height: 640 } });
-  await p.page.goto(p.url, { timeout: 30_000 });
-  await firstFrame(p);
+  if (name === 'floor') {
+    // The floor: a page of the same size that does nothing, measured the same way in the same run.
+    await p.page.goto(server.url + 'bench/floor.html', { timeout: 30_000 });
+    await new Promise((r) => setTimeout(r, 1000));
+  } else {
+    await p.page.goto(p.url, { timeout: 30_000 });
+    await firstFrame(p);
+  }
   if (script) await p.waitForState((s) => s.screen === 'match' && s.time >= 3, 20_000, 'the still match');
-  else await new Promise((r) => setTimeout(r, 1000));
+  else if (name !== 'floor') await new Promise((r) => setTimeout(r, 1000));
   const cdp = await p.context.newCDPSession(p.page);
   await cdp.send('Performance.enable', { timeDomain: 'timeTicks' });
   const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
@@ -173,6 +180,7 @@ async function main() {
       Array.from({ length: 30 }, (_, i) => `${(2.25 + i * 0.25).toFixed(2)} state\n`).join(''),
   );
   fs.writeFileSync(path.join(scripts, 'still.txt'), '1.0 tap 240 212\n' + Array.from({ length: 40 }, (_, i) => `${(1.5 + i * 0.5).toFixed(1)} state\n`).join(''));
+  fs.writeFileSync(path.join(scripts, 'floor.html'), '<!doctype html><title>floor</title><canvas width="960" height="640"></canvas>\n');
   const server = await startServer({ root: site, port: 0, extras: [{ prefix: '/bench', dir: scripts }] });
   const browser = await launchBrowser();
   print('chromium_version', browser.version(), '-');
@@ -184,6 +192,7 @@ async function main() {
     await within(30_000, flight(browser, server), 'the flight');
     await within(30_000, idle(browser, server, 'home', null), 'the home screen');
     await within(40_000, idle(browser, server, 'match', 'bench/still.txt'), 'the still match');
+    await within(30_000, idle(browser, server, 'floor', null), 'the floor page');
   } finally {
     await browser.close();
     await server.close();
