@@ -3,7 +3,9 @@
 // (drawIncremental into a target in the window's format, the kept tiles of the still world, the quads' own change
 // detection, no read-back), over a whole flight with the camera following the arrow, one frame per 1/60 s of
 // play; the floor is measured between the frames of the same run, so both see the same machine. The same flight
-// again with 500 spent arrows lying in the field shows what a long match costs once the grass fills up.
+// again with 500 spent arrows lying in the field shows what a long match costs once the grass fills up. A shot
+// coming down on a pile of 2,000 spent arrows, where the shots before it came down, shows what its landing costs
+// a long practice session, against the same landing on an empty field in the same run.
 //
 // `bench_render_match --figures` prints only the figures of docs/PERFORMANCE.md's table, one a line: name value unit goal;
 // with --general as well, the frames take the general path, which draws every view from its pictures.
@@ -13,11 +15,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +36,8 @@ using platform::RunLoop;
 namespace {
 
 constexpr int kSpentArrows = 500;
+// The spent arrows of a long practice session, piled where its shots come down.
+constexpr int kPiledArrows = 2000;
 // --general: every view drawn from its pictures, as before the still world was kept in tiles.
 bool generalPath = false;
 constexpr double kFrame = 1.0 / 60;
@@ -40,9 +46,31 @@ constexpr Uint32 kWindowFormat = SDL_PIXELFORMAT_RGB888;
 
 // A two-player match built the way the home screen builds it, with red's long shot just loosed: up and to the
 // right, so that the camera leaves red behind and travels with the arrow until it lands.
+// Where red's long shot comes to rest, in the arrows' own points, and how it lies there.
+struct Rest {
+    platform::Point center;
+    float turn = 0;
+};
+Rest whereTheShotComesToRest();
+
 struct Flight : bench::TwoPlayerMatch {
-    explicit Flight(bool spentArrows) : bench::TwoPlayerMatch(7) {
+    // `piled` spent arrows lie around the place where the shot will come to rest, as those of the shots before
+    // it came down there.
+    explicit Flight(bool spentArrows, int piled = 0) : bench::TwoPlayerMatch(7) {
         RunLoop& loop = RunLoop::main();
+        if (piled > 0) {
+            const Rest rest = whereTheShotComesToRest();
+            std::mt19937 rng(2027);
+            std::normal_distribution<float> x(rest.center.x, 40), tilt(rest.turn, 0.15f);
+            std::uniform_real_distribution<float> y(rest.center.y - 6, rest.center.y + 6);
+            for (int i = 0; i < piled; ++i) {
+                auto arrow = KSArrow::create(Rect(0, 0, 61, 5), i % 2 ? "blue" : "red");
+                arrow->setCenter({x(rng), y(rng)});
+                arrow->setTransform(platform::AffineTransform::makeRotation(tilt(rng)));
+                game->arrows_->addSubview(arrow);
+                arrow->settle();
+            }
+        }
         if (spentArrows) {
             // Arrows of earlier shots stuck in the grass along the whole field, tilted as they came down.
             std::mt19937 rng(2024);
@@ -65,6 +93,18 @@ struct Flight : bench::TwoPlayerMatch {
     bool inFlight() const { return KSArrow::flyCount() != 0; }
     void step() { RunLoop::main().runUntil(RunLoop::main().now() + kFrame); }
 };
+
+Rest whereTheShotComesToRest() {
+    static std::optional<Rest> rest;
+    if (!rest) {
+        Flight f(false);
+        while (f.inFlight()) f.step();
+        const auto& arrow = f.game->arrows_->subviews().back();
+        const platform::AffineTransform t = arrow->transform();
+        rest = Rest{arrow->center(), std::atan2(t.b, t.a)};
+    }
+    return *rest;
+}
 
 // A software renderer on a surface in the window's format, kept across frames, drawn as the window draws.
 struct WindowPath {
@@ -153,6 +193,45 @@ Samples flight(int scale, bool spent) {
     return s;
 }
 
+// The slowest frame of a shot's landing, in seconds: from the frame in which the arrow stops to half a second
+// after (it comes to rest in the field's tiles a quarter of a second after it stops), the frames before it
+// drawn and the work between frames done as in flight(), with `piled` spent arrows where it comes down.
+double slowestLandingFrame(int scale, int piled) {
+    Flight f(false, piled);
+    WindowPath window(scale);
+    window.frame(*f.window, true);
+    for (int i = 0; i < 30; ++i) window.ahead();
+    double slowest = 0;
+    int after = -1;  // frames since the arrow stopped
+    while (after < 30) {
+        f.step();
+        const auto a = std::chrono::steady_clock::now();
+        window.frame(*f.window);
+        const double t = seconds(a);
+        if (after < 0 && !f.inFlight()) after = 0;
+        if (after >= 0) {
+            slowest = std::max(slowest, t);
+            ++after;
+        }
+        window.ahead();
+    }
+    return slowest;
+}
+
+// The slowest landing frames on a pile and on an empty field, a few of each taken in turns so that both see the
+// same machine: their medians.
+struct Landings {
+    double piled = 0, empty = 0;
+};
+Landings landings(int scale, int runs) {
+    std::vector<double> piled, empty;
+    for (int i = 0; i < runs; ++i) {
+        empty.push_back(slowestLandingFrame(scale, 0));
+        piled.push_back(slowestLandingFrame(scale, kPiledArrows));
+    }
+    return {median(piled), median(empty)};
+}
+
 void BM_FullScreenCopy(benchmark::State& state) {
     Floor floor(static_cast<int>(state.range(0)));
     floor.frame();
@@ -175,6 +254,20 @@ void BM_MatchFlightSpentArrows(benchmark::State& state) { matchFlight(state, tru
 BENCHMARK(BM_MatchFlight)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchFlightSpentArrows)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// A landing on the pile and one on an empty field a iteration; the counters are their slowest frames.
+void BM_LandingOnAPile(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    std::vector<double> piled, empty;
+    for (auto _ : state) {
+        empty.push_back(slowestLandingFrame(scale, 0));
+        piled.push_back(slowestLandingFrame(scale, kPiledArrows));
+    }
+    state.counters["piled_ms"] = median(piled) * 1e3;
+    state.counters["empty_ms"] = median(empty) * 1e3;
+    state.counters["piled_x_empty"] = median(piled) / median(empty);
+}
+BENCHMARK(BM_LandingOnAPile)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The figures of docs/PERFORMANCE.md's table measured here.
 void figures() {
     for (int scale : {1, 3}) {
@@ -190,6 +283,11 @@ void figures() {
                     (median(spent.frame) / median(spent.floor)) / (median(plain.frame) / median(plain.floor)));
         std::fflush(stdout);
     }
+    const Landings l = landings(2, 3);
+    std::printf("landing_frame_ms_%d_arrows_scale2 %.2f ms <=4\n", kPiledArrows, l.piled * 1e3);
+    std::printf("landing_frame_ms_empty_field_scale2 %.2f ms -\n", l.empty * 1e3);
+    std::printf("landing_%d_arrows_x_empty_field_scale2 %.2f x <=1.2\n", kPiledArrows, l.piled / l.empty);
+    std::fflush(stdout);
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ void SceneRenderer::collect(const View& root, float scale, float originX, float 
     // What the last frame left to make between frames, and did not get to, would name textures that may be gone.
     spritesAhead_.clear();
     tilesBuilt_ = 0;
+    tilesDrawnOver_ = 0;
     bigLayerMoved_ = false;
     // Which pictures are on no screen shown changes only when a view came, went, hid or showed, a picture
     // went, or a kept layer let go of what it drew: on the other frames there is nothing to look for.
@@ -138,6 +139,7 @@ void SceneRenderer::dropTile(Tile& tile) {
     for (Piece& piece : tile.pieces)
         if (piece.texture) SDL_DestroyTexture(piece.texture);
     tile.pieces.clear();
+    tile.drawn = {};
 }
 
 bool SceneRenderer::covered(const SDL_Rect& r, size_t from) const {
@@ -399,15 +401,39 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
         for (const Quad& q : layer.content) digest.add(q.look);
         if (layer.digest != digest.value()) {
             // Only the tiles where something changed are built again: an arrow coming to rest in the field
-            // costs the tile or two it lies in, not the screenful of sky around it.
-            std::vector<SDL_Rect> areas;
-            const bool local = !layer.tiles.empty() && differences(before, layer.content, areas, false) && areas.size() <= 64;
+            // costs the tile or two it lies in, not the screenful of sky around it. Where all that changed in a
+            // tile is quads that came, drawn after everything the tile held (an arrow coming to rest on the pile
+            // of those before it), a tile that kept its pixels has them drawn over those pixels: the same pixels
+            // as the tile drawn again from every arrow in the pile, for the cost of the new ones.
+            const std::vector<Quad>& content = layer.content;
+            std::vector<bool> added;
+            std::vector<SDL_Rect> changed;
+            const bool local = !layer.tiles.empty() && additions(before, content, added, changed);
+            std::vector<size_t> came;
+            for (size_t k = 0; local && k < added.size(); ++k)
+                if (added[k]) came.push_back(k);
             for (auto it = layer.tiles.begin(); it != layer.tiles.end();) {
                 const int row = static_cast<int32_t>(it->first >> 32), column = static_cast<int32_t>(it->first);
                 const SDL_Rect area{column * tileW_, row * tileH_, tileW_, tileH_};
-                bool changed = !local;
-                for (size_t k = 0; k < areas.size() && !changed; ++k) changed = meets(areas[k], area);
-                if (changed) {
+                bool rebuild = !local;
+                for (size_t k = 0; k < changed.size() && !rebuild; ++k) rebuild = meets(changed[k], area);
+                size_t first = content.size();
+                for (size_t k = 0; k < came.size() && !rebuild && first == content.size(); ++k)
+                    if (meets(content[came[k]].box, area)) first = came[k];
+                if (!rebuild && first < content.size()) {
+                    // Drawn over only if no quad the tile held lies over the first that came.
+                    bool over = !it->second.drawn.empty();
+                    for (size_t k = first + 1; k < content.size() && over; ++k)
+                        if (!added[k] && meets(content[k].box, area)) over = false;
+                    if (over) {
+                        Tile tile = buildTile(content, column, row, &it->second.drawn, first);
+                        dropTile(it->second);
+                        it->second = std::move(tile);
+                        ++tilesDrawnOver_;
+                    }
+                    rebuild = !over;
+                }
+                if (rebuild) {
                     dropTile(it->second);
                     it = layer.tiles.erase(it);
                 } else {
@@ -563,13 +589,18 @@ int SceneRenderer::buildAhead(int most) {
     return built;
 }
 
-SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, int column, int row) {
+SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, int column, int row,
+                                             const std::vector<uint32_t>* onto, size_t from) {
     Tile tile;
     tile.lastUsed = frame_;
     const SDL_Rect area{column * tileW_, row * tileH_, tileW_, tileH_};
     std::vector<const Quad*> parts;
-    for (const Quad& q : content)
-        if (meets(q.box, area)) parts.push_back(&q);
+    size_t drawnFrom = 0;  // the first of `parts` to draw
+    for (size_t k = 0; k < content.size(); ++k)
+        if (meets(content[k].box, area)) {
+            if (onto && k < from) ++drawnFrom;
+            parts.push_back(&content[k]);
+        }
     if (parts.empty()) return tile;
     ++tilesBuilt_;
     const int w = tileW_ + 2 * kBorder, h = tileH_ + 2 * kBorder;
@@ -586,15 +617,21 @@ SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, i
     SDL_Rect clip{};
     SDL_RenderGetClipRect(renderer_, &clip);
     SDL_SetRenderTarget(renderer_, target);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_RenderClear(renderer_);
+    if (onto && onto->size() == static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        SDL_UpdateTexture(target, nullptr, onto->data(), w * 4);
+    } else {
+        drawnFrom = 0;
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+    }
     const SDL_Rect inner{kBorder, kBorder, tileW_, tileH_};
     SDL_RenderSetClipRect(renderer_, &inner);
     const SDL_Rect screen = viewport_;
     const int drawn = drawn_, skipped = skipped_;
     viewport_ = inner;
-    for (const Quad* q : parts) {
+    for (size_t k = drawnFrom; k < parts.size(); ++k) {
+        const Quad* q = parts[k];
         AffineTransform qm = q->m;
         qm.tx += static_cast<float>(kBorder - area.x);
         qm.ty += static_cast<float>(kBorder - area.y);
@@ -605,6 +642,13 @@ SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, i
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->pixels, pixels->pitch);
     SDL_SetRenderTarget(renderer_, before);
     SDL_RenderSetClipRect(renderer_, clip.w > 0 ? &clip : nullptr);
+    if (parts.size() >= kDrawnOverQuads) {
+        tile.drawn.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(tile.drawn.data() + static_cast<size_t>(y) * static_cast<size_t>(w),
+                        static_cast<const uint8_t*>(pixels->pixels) + static_cast<size_t>(y) * pixels->pitch,
+                        static_cast<size_t>(w) * 4);
+    }
     // Whatever is blended over an opaque picture stays opaque on screen, but SDL's blending into a target with
     // alpha rounds the result's alpha down (a sun's soft edge over the sky comes out at 254): such pixels would
     // make their rows blended, and copying a blended band costs several times an opaque one. Every pixel drawn
@@ -1008,6 +1052,45 @@ bool SceneRenderer::differences(const std::vector<Quad>& previous, const std::ve
         for (const SDL_Rect& r : out) u = hull(u, r);
         out.assign(1, u);
     }
+    return true;
+}
+
+bool SceneRenderer::additions(const std::vector<Quad>& previous, const std::vector<Quad>& quads,
+                              std::vector<bool>& added, std::vector<SDL_Rect>& changed) {
+    auto key = [](const Quad& q) {
+        Hash h;
+        h.add(q.view);
+        h.add(q.part);
+        return h.value();
+    };
+    std::unordered_map<uint64_t, size_t> before;
+    before.reserve(previous.size());
+    for (size_t i = 0; i < previous.size(); ++i) before.emplace(key(previous[i]), i);
+    std::vector<bool> kept(previous.size(), false);
+    added.assign(quads.size(), false);
+    size_t lastIndex = 0;
+    bool first = true;
+    for (size_t k = 0; k < quads.size(); ++k) {
+        const Quad& q = quads[k];
+        auto it = before.find(key(q));
+        if (it == before.end()) {
+            added[k] = true;
+            continue;
+        }
+        if (!first && it->second <= lastIndex) return false;
+        first = false;
+        lastIndex = it->second;
+        kept[it->second] = true;
+        const Quad& old = previous[it->second];
+        if (old.look != q.look || !sameRect(old.box, q.box)) {
+            changed.push_back(old.box);
+            changed.push_back(q.box);
+        }
+    }
+    for (size_t i = 0; i < previous.size(); ++i)
+        if (!kept[i]) changed.push_back(previous[i].box);
+    changed.erase(std::remove_if(changed.begin(), changed.end(), [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }),
+                  changed.end());
     return true;
 }
 

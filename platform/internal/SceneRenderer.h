@@ -89,6 +89,12 @@ public:
     // Tiles kept, and tiles built by the last frame, for tests and benchmarks.
     size_t cachedTileCount() const;
     int tilesBuilt() const { return tilesBuilt_; }
+    // Of those, the tiles the last frame built by drawing what came to rest over the pixels the tile already
+    // held (see drawLayer), for tests and benchmarks.
+    int tilesDrawnOver() const { return tilesDrawnOver_; }
+    // A tile drawn from at least this many quads (where spent arrows pile up) keeps the pixels it was drawn to,
+    // so that an arrow coming to rest in it is drawn over them rather than the tile drawn again from all of them.
+    static constexpr size_t kDrawnOverQuads = 8;
 
     size_t cachedTextureCount() const { return images_.size() + texts_.size(); }
     // How many frames looked for pictures on no screen shown, for tests: a frame where no view came, went, hid or
@@ -169,6 +175,9 @@ private:
     struct Tile {
         std::vector<Piece> pieces;
         unsigned long long lastUsed = 0;
+        // The bordered pixels its quads were drawn to, as read back before they were cut into pieces; kept only
+        // for a tile of kDrawnOverQuads quads or more.
+        std::vector<uint32_t> drawn;
     };
     struct Layer {
         uint64_t digest = 0;
@@ -210,7 +219,11 @@ private:
     // join the layer (see drawView).
     void drawLayer(const std::vector<std::shared_ptr<View>>& children, size_t from, size_t to, const View* tail,
                    size_t lent, const AffineTransform& m, float alpha);
-    Tile buildTile(const std::vector<Quad>& content, int column, int row);
+    // Builds the tile at (column, row) from the quads of `content` that reach into it. With `onto`, the pixels a
+    // kept tile holds, only the quads of `content` from index `from` on are drawn, over those pixels: the quads
+    // before them are in the pixels already.
+    Tile buildTile(const std::vector<Quad>& content, int column, int row, const std::vector<uint32_t>* onto = nullptr,
+                   size_t from = 0);
     void dropTile(Tile& tile);
     void dropScratch();
     // Whether r is wholly covered by the opaque quads from index `from` on.
@@ -228,6 +241,10 @@ private:
     // an area that reaches into a quad drawn only whole takes in all of it.
     static bool differences(const std::vector<Quad>& previous, const std::vector<Quad>& quads,
                             std::vector<SDL_Rect>& out, bool wholeQuads);
+    // The quads of `quads` not in `previous` (`added`, by index), and the boxes, old and new, of those that went
+    // or changed (`changed`); false when the stacking order of those in both changed.
+    static bool additions(const std::vector<Quad>& previous, const std::vector<Quad>& quads,
+                          std::vector<bool>& added, std::vector<SDL_Rect>& changed);
     // This frame becomes the one the next is compared with.
     void keepFrame(const Layout& layout);
     const ImageEntry& textureFor(const std::shared_ptr<Image>& image);
@@ -288,6 +305,7 @@ private:
     int tileW_ = 255, tileH_ = 128;
     std::unordered_map<const View*, Layer> layers_;
     int tilesBuilt_ = 0;
+    int tilesDrawnOver_ = 0;
     bool bigLayerMoved_ = false;  // in the frame being collected
     SDL_Texture* scratchTarget_ = nullptr;  // where tiles are drawn
     SDL_Surface* scratchPixels_ = nullptr;  // and read back

@@ -650,3 +650,133 @@ TEST(LayerCacheBudget, ASmallScreenKeepsWhatItComesBackToAndALargeOneOnlyWhatItS
     }
     testworld::reset();
 }
+
+namespace {
+
+// The match's field with a pile of spent arrows at rest in front of the ground, where shots come down, and the
+// quiver they lie in; arrows that come to rest join the end of it, as the match adds them. The sky ends across
+// the pile, so that its tiles hold opaque and blended pixels both.
+struct Pile {
+    Field field;
+    View::Ptr quiver = View::create(Rect(0, 0, 2000, 400));
+    std::shared_ptr<Image> arrowPicture;
+    explicit Pile(int scale, int arrows) : field(scale) {
+        arrowPicture = picture(20 * scale, 3 * scale, scale, [](int x, int) {
+            return x < 3 ? 0xff202020u : x > 16 ? 0xa0f0f0f0u : 0xffc08040u;
+        });
+        auto stand = View::create(Rect(0, 0, 2000, 400));
+        const size_t ground = field.world->subviews().size() - 1;
+        field.world->insertSubview(stand, ground);
+        field.world->insertSubview(quiver, ground + 1);
+        field.sprite->setHidden(true);
+        field.sky->setFrame(Rect(-40, -30, 1200, 200));
+        for (const auto& v : field.root->subviews())
+            if (v != field.world) v->setHidden(true);
+        for (int i = 0; i < arrows; ++i) quiver->addSubview(arrow(i, true));
+    }
+    // The i-th arrow of the pile, 240 points wide and 60 high and thicker towards its middle, tilted either way.
+    View::Ptr arrow(int i, bool atRest) const {
+        auto a = ImageView::create(arrowPicture);
+        const float u = float((i * 7919) % 1000) / 1000.f, v = float((i * 104729) % 997) / 997.f;
+        a->setCenter({130 + 240 * u * (0.5f + 0.5f * u) * (1.5f - 0.5f * u), 140 + 60 * v});
+        const float tilt = 0.3f + 0.9f * float((i * 31) % 100) / 100.f;
+        a->setTransform(AffineTransform::makeRotation(i % 2 ? 3.1415927f - tilt : tilt));
+        a->setRasterized(atRest);
+        return a;
+    }
+};
+
+// Pixels of two targets of the same size that differ in any channel.
+int pixelsUnlike(const Target& a, const Target& b) {
+    int n = 0;
+    for (int y = 0; y < a.surface->h; ++y)
+        for (int x = 0; x < a.surface->w; ++x) n += a.rgb(x, y) != b.rgb(x, y);
+    return n;
+}
+
+class LayerDrawnOverTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { testworld::reset(); }
+    void TearDown() override { testworld::reset(); }
+};
+
+}  // namespace
+
+TEST_P(LayerDrawnOverTest, ArrowsComingToRestOnAPileAreDrawnOverItsTilesAsARebuildDrawsThem) {
+    // Each arrow that comes to rest on the pile is drawn over the pixels its tiles kept; the screen is the one a
+    // window that builds every tile afresh from all the arrows shows, pixel for pixel, and near the general path's
+    // as any kept tile is (SDL rasterises a tilted arrow a little differently where a tile's edge cuts it).
+    const int scale = GetParam();
+    const int w = 480 * scale, h = 320 * scale;
+    const SDL_Rect viewport{0, 0, w, h};
+    Pile pile(scale, 300);
+    Target fast(w, h, SDL_PIXELFORMAT_RGB888);
+    fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+    fast.scene->drawIncremental(*pile.field.root, float(scale), 0, 0, viewport, true);
+    const int generalBefore = differingPixels(pile.field, fast, scale, 0, 0);
+    int drawnOver = 0;
+    for (int i = 0; i < 8; ++i) {
+        // Into the thick of the pile, where every tile holds many arrows.
+        auto arrow = pile.arrow(1000 + i * 37, false);
+        arrow->setCenter({float(190 + 12 * i), float(165 + 6 * (i % 3))});
+        pile.quiver->addSubview(arrow);
+        fast.scene->drawIncremental(*pile.field.root, float(scale), 0, 0, viewport, false);
+        arrow->setRasterized(true);
+        fast.scene->drawIncremental(*pile.field.root, float(scale), 0, 0, viewport, false);
+        SDL_RenderFlush(fast.renderer);
+        EXPECT_EQ(fast.scene->tilesDrawnOver(), fast.scene->tilesBuilt()) << "arrow " << i << " rebuilt a tile";
+        drawnOver += fast.scene->tilesDrawnOver();
+        Target rebuilt(w, h, SDL_PIXELFORMAT_RGB888);
+        rebuilt.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+        rebuilt.scene->drawIncremental(*pile.field.root, float(scale), 0, 0, viewport, true);
+        SDL_RenderFlush(rebuilt.renderer);
+        EXPECT_EQ(pixelsUnlike(fast, rebuilt), 0) << "arrow " << i;
+    }
+    EXPECT_GE(drawnOver, 8);
+    // Against the general path, the arrows that came to rest add no more unlike pixels than they bring.
+    EXPECT_LE(differingPixels(pile.field, fast, scale, 0, 0), generalBefore + 8 * 12 * scale * scale);
+}
+
+TEST_P(LayerDrawnOverTest, WhatCannotBeDrawnOverTheTileRebuildsIt) {
+    // Each change, made to a pile whose tiles have had arrows drawn over them, against a window that builds every
+    // tile afresh: none of them is drawn over what the tiles held.
+    const int scale = GetParam();
+    const int w = 480 * scale, h = 320 * scale;
+    const SDL_Rect viewport{0, 0, w, h};
+    struct Case {
+        const char* what;
+        void (*change)(Pile&);
+    };
+    const Case cases[] = {
+        {"an arrow coming to rest under the pile",
+         [](Pile& p) { p.quiver->insertSubview(p.arrow(2000, true), 0); }},
+        {"an arrow of the pile taken away", [](Pile& p) { p.quiver->subviews()[150]->removeFromSuperview(); }},
+        {"an arrow of the pile moved",
+         [](Pile& p) {
+             const auto& a = p.quiver->subviews()[151];
+             a->setCenter({a->center().x + 3, a->center().y});
+         }},
+        {"the sky behind the pile changed", [](Pile& p) { p.field.sky->setFrame(Rect(-40, -31, 1200, 201)); }},
+    };
+    for (const Case& c : cases) {
+        Pile pile(scale, 300);
+        Target fast(w, h, SDL_PIXELFORMAT_RGB888);
+        fast.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+        fast.scene->drawIncremental(*pile.field.root, float(scale), 0, 0, viewport, true);
+        pile.quiver->addSubview(pile.arrow(1000, true));
+        fast.scene->drawIncremental(*pile.field.root, float(scale), 0, 0, viewport, false);
+        EXPECT_GT(fast.scene->tilesDrawnOver(), 0) << c.what;
+        c.change(pile);
+        fast.scene->drawIncremental(*pile.field.root, float(scale), 0, 0, viewport, false);
+        SDL_RenderFlush(fast.renderer);
+        EXPECT_GT(fast.scene->tilesBuilt(), 0) << c.what;
+        EXPECT_EQ(fast.scene->tilesDrawnOver(), 0) << c.what;
+        Target rebuilt(w, h, SDL_PIXELFORMAT_RGB888);
+        rebuilt.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
+        rebuilt.scene->drawIncremental(*pile.field.root, float(scale), 0, 0, viewport, true);
+        SDL_RenderFlush(rebuilt.renderer);
+        EXPECT_EQ(pixelsUnlike(fast, rebuilt), 0) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LayerDrawnOverTest, ::testing::Values(1, 2, 3));
