@@ -51,15 +51,13 @@ struct Rest {
     platform::Point center;
     float turn = 0;
 };
-Rest whereTheShotComesToRest();
 
 struct Flight : bench::TwoPlayerMatch {
-    // `piled` spent arrows lie around the place where the shot will come to rest, as those of the shots before
-    // it came down there.
-    explicit Flight(bool spentArrows, int piled = 0) : bench::TwoPlayerMatch(7) {
+    // `piled` spent arrows lie around `rest`, where the shot will come to rest, as those of the shots before it
+    // came down there.
+    explicit Flight(bool spentArrows, int piled = 0, Rest rest = {}) : bench::TwoPlayerMatch(7) {
         RunLoop& loop = RunLoop::main();
         if (piled > 0) {
-            const Rest rest = whereTheShotComesToRest();
             std::mt19937 rng(2027);
             std::normal_distribution<float> x(rest.center.x, 40), tilt(rest.turn, 0.15f);
             std::uniform_real_distribution<float> y(rest.center.y - 6, rest.center.y + 6);
@@ -94,6 +92,7 @@ struct Flight : bench::TwoPlayerMatch {
     void step() { RunLoop::main().runUntil(RunLoop::main().now() + kFrame); }
 };
 
+// Found once, by a shot on an empty field, before any other match is made: a match's world is the only one.
 Rest whereTheShotComesToRest() {
     static std::optional<Rest> rest;
     if (!rest) {
@@ -101,7 +100,9 @@ Rest whereTheShotComesToRest() {
         while (f.inFlight()) f.step();
         const auto& arrow = f.game->arrows_->subviews().back();
         const platform::AffineTransform t = arrow->transform();
-        rest = Rest{arrow->center(), std::atan2(t.b, t.a)};
+        // A flying arrow is moved by its transform, from the place it was loosed at.
+        const platform::Point c = arrow->center();
+        rest = Rest{{c.x + t.tx, c.y + t.ty}, std::atan2(t.b, t.a)};
     }
     return *rest;
 }
@@ -197,7 +198,8 @@ Samples flight(int scale, bool spent) {
 // after (it comes to rest in the field's tiles a quarter of a second after it stops), the frames before it
 // drawn and the work between frames done as in flight(), with `piled` spent arrows where it comes down.
 double slowestLandingFrame(int scale, int piled) {
-    Flight f(false, piled);
+    const Rest rest = piled > 0 ? whereTheShotComesToRest() : Rest{};
+    Flight f(false, piled, rest);
     WindowPath window(scale);
     window.frame(*f.window, true);
     for (int i = 0; i < 30; ++i) window.ahead();

@@ -358,14 +358,24 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
     unsigned long long revision = 0;
     for (size_t k = from; k < to; ++k) revision = std::max(revision, children[k]->subtreeRevision());
     const View* last = children[to - 1].get();
+    // The revision of what the layer held when last walked: when only views lent after those changed (arrows
+    // coming to rest), just those are walked, their quads after the ones kept.
+    unsigned long long held = revision;
     if (tail) {
         revision = std::max(revision, tail->ownRevision());
-        for (size_t k = 0; k < lent; ++k) revision = std::max(revision, tail->subviews()[k]->subtreeRevision());
+        held = revision;
+        for (size_t k = 0; k < lent; ++k) {
+            const unsigned long long r = tail->subviews()[k]->subtreeRevision();
+            revision = std::max(revision, r);
+            if (k < layer.lent) held = std::max(held, r);
+        }
         last = tail->subviews()[lent - 1].get();
     }
-    const bool same = screenRoot_ && layer.walked && !layer.animated && layer.revision == revision &&
-                      layer.count == to - from && layer.lent == lent && layer.last == last && layer.a == m.a &&
-                      layer.d == m.d && layer.alpha == alpha;
+    const bool kept = screenRoot_ && layer.walked && !layer.animated && layer.count == to - from &&
+                      layer.a == m.a && layer.d == m.d && layer.alpha == alpha;
+    const bool same = kept && layer.revision == revision && layer.lent == lent && layer.last == last;
+    const bool grew = kept && !same && tail && layer.lent > 0 && lent > layer.lent && held <= layer.revision &&
+                      tail->subviews()[layer.lent - 1].get() == layer.last;
     if (!same) {
         ++layerWalks_;
         std::vector<Quad> outside;
@@ -376,19 +386,27 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
         const bool animatingBefore = animating_;
         animating_ = false;
         const AffineTransform inLayer{m.a, 0, 0, m.d, 0, 0};
-        for (size_t k = from; k < to; ++k) drawView(*children[k], inLayer, alpha);
-        if (tail) {
+        const size_t heldQuads = grew ? layer.content.size() : 0;
+        std::vector<Quad> before;
+        if (grew) {
+            quads_.swap(layer.content);
             const AffineTransform tm = ownToPixels(*tail, inLayer);
-            for (size_t k = 0; k < lent; ++k) drawView(*tail->subviews()[k], tm, alpha);
+            for (size_t k = layer.lent; k < lent; ++k) drawView(*tail->subviews()[k], tm, alpha);
+        } else {
+            for (size_t k = from; k < to; ++k) drawView(*children[k], inLayer, alpha);
+            if (tail) {
+                const AffineTransform tm = ownToPixels(*tail, inLayer);
+                for (size_t k = 0; k < lent; ++k) drawView(*tail->subviews()[k], tm, alpha);
+            }
+            before.swap(layer.content);
+            // What the layer drew before may be gone from it now.
+            layersLetGo_ = true;
         }
         layer.animated = animating_;
         animating_ = animating_ || animatingBefore;
         inLayer_ = false;
         viewport_ = screen;
-        std::vector<Quad> before;
-        before.swap(layer.content);
         layer.content.swap(quads_);
-        layersLetGo_ = true;
         quads_.swap(outside);
         layer.walked = true;
         layer.revision = revision;
@@ -408,7 +426,14 @@ void SceneRenderer::drawLayer(const std::vector<std::shared_ptr<View>>& children
             const std::vector<Quad>& content = layer.content;
             std::vector<bool> added;
             std::vector<SDL_Rect> changed;
-            const bool local = !layer.tiles.empty() && additions(before, content, added, changed);
+            bool local = !layer.tiles.empty();
+            if (grew) {
+                // The quads kept are as they were; those of the views lent since come after them.
+                added.assign(content.size(), false);
+                for (size_t k = heldQuads; k < added.size(); ++k) added[k] = true;
+            } else {
+                local = local && additions(before, content, added, changed);
+            }
             std::vector<size_t> came;
             for (size_t k = 0; local && k < added.size(); ++k)
                 if (added[k]) came.push_back(k);
@@ -590,7 +615,7 @@ int SceneRenderer::buildAhead(int most) {
 }
 
 SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, int column, int row,
-                                             const std::vector<uint32_t>* onto, size_t from) {
+                                             std::vector<uint32_t>* onto, size_t from) {
     Tile tile;
     tile.lastUsed = frame_;
     const SDL_Rect area{column * tileW_, row * tileH_, tileW_, tileH_};
@@ -617,8 +642,25 @@ SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, i
     SDL_Rect clip{};
     SDL_RenderGetClipRect(renderer_, &clip);
     SDL_SetRenderTarget(renderer_, target);
-    if (onto && onto->size() == static_cast<size_t>(w) * static_cast<size_t>(h)) {
-        SDL_UpdateTexture(target, nullptr, onto->data(), w * 4);
+    // Drawn over a kept tile's pixels, the quads that came touch only the pixels their boxes reach: only those
+    // go to the target and come back from it.
+    const bool over = onto && onto->size() == static_cast<size_t>(w) * static_cast<size_t>(h);
+    SDL_Rect reach{};
+    // Where a rectangle's first pixel lies in the kept pixels.
+    auto offset = [w](const SDL_Rect& r) {
+        return static_cast<size_t>(r.y) * static_cast<size_t>(w) + static_cast<size_t>(r.x);
+    };
+    if (over) {
+        tile.drawn = std::move(*onto);
+        for (size_t k = drawnFrom; k < parts.size(); ++k) {
+            const SDL_Rect b{parts[k]->box.x + kBorder - area.x, parts[k]->box.y + kBorder - area.y, parts[k]->box.w,
+                             parts[k]->box.h};
+            reach = reach.w > 0 ? hull(reach, b) : b;
+        }
+        const SDL_Rect whole{0, 0, w, h};
+        if (!SDL_IntersectRect(&reach, &whole, &reach)) reach = {};
+        if (reach.w > 0)
+            SDL_UpdateTexture(target, &reach, tile.drawn.data() + offset(reach), w * 4);
     } else {
         drawnFrom = 0;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -630,7 +672,7 @@ SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, i
     const SDL_Rect screen = viewport_;
     const int drawn = drawn_, skipped = skipped_;
     viewport_ = inner;
-    for (size_t k = drawnFrom; k < parts.size(); ++k) {
+    for (size_t k = drawnFrom; k < parts.size() && (!over || reach.w > 0); ++k) {
         const Quad* q = parts[k];
         AffineTransform qm = q->m;
         qm.tx += static_cast<float>(kBorder - area.x);
@@ -639,16 +681,27 @@ SceneRenderer::Tile SceneRenderer::buildTile(const std::vector<Quad>& content, i
     }
     viewport_ = screen;
     drawn_ = drawn, skipped_ = skipped;
-    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->pixels, pixels->pitch);
+    auto rows = [w, h](uint32_t* to, size_t toPitch, const uint32_t* from, size_t fromPitch) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(reinterpret_cast<uint8_t*>(to) + static_cast<size_t>(y) * toPitch,
+                        reinterpret_cast<const uint8_t*>(from) + static_cast<size_t>(y) * fromPitch,
+                        static_cast<size_t>(w) * 4);
+    };
+    if (over) {
+        if (reach.w > 0)
+            SDL_RenderReadPixels(renderer_, &reach, SDL_PIXELFORMAT_ARGB8888, tile.drawn.data() + offset(reach), w * 4);
+        rows(static_cast<uint32_t*>(pixels->pixels), static_cast<size_t>(pixels->pitch), tile.drawn.data(),
+             static_cast<size_t>(w) * 4);
+    } else {
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->pixels, pixels->pitch);
+        if (parts.size() >= kDrawnOverQuads) {
+            tile.drawn.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+            rows(tile.drawn.data(), static_cast<size_t>(w) * 4, static_cast<const uint32_t*>(pixels->pixels),
+                 static_cast<size_t>(pixels->pitch));
+        }
+    }
     SDL_SetRenderTarget(renderer_, before);
     SDL_RenderSetClipRect(renderer_, clip.w > 0 ? &clip : nullptr);
-    if (parts.size() >= kDrawnOverQuads) {
-        tile.drawn.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-        for (int y = 0; y < h; ++y)
-            std::memcpy(tile.drawn.data() + static_cast<size_t>(y) * static_cast<size_t>(w),
-                        static_cast<const uint8_t*>(pixels->pixels) + static_cast<size_t>(y) * pixels->pitch,
-                        static_cast<size_t>(w) * 4);
-    }
     // Whatever is blended over an opaque picture stays opaque on screen, but SDL's blending into a target with
     // alpha rounds the result's alpha down (a sun's soft edge over the sky comes out at 254): such pixels would
     // make their rows blended, and copying a blended band costs several times an opaque one. Every pixel drawn

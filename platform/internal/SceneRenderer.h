@@ -220,9 +220,9 @@ private:
     void drawLayer(const std::vector<std::shared_ptr<View>>& children, size_t from, size_t to, const View* tail,
                    size_t lent, const AffineTransform& m, float alpha);
     // Builds the tile at (column, row) from the quads of `content` that reach into it. With `onto`, the pixels a
-    // kept tile holds, only the quads of `content` from index `from` on are drawn, over those pixels: the quads
-    // before them are in the pixels already.
-    Tile buildTile(const std::vector<Quad>& content, int column, int row, const std::vector<uint32_t>* onto = nullptr,
+    // kept tile holds (taken from it), only the quads of `content` from index `from` on are drawn, over those
+    // pixels: the quads before them are in the pixels already.
+    Tile buildTile(const std::vector<Quad>& content, int column, int row, std::vector<uint32_t>* onto = nullptr,
                    size_t from = 0);
     void dropTile(Tile& tile);
     void dropScratch();

@@ -739,13 +739,15 @@ TEST_P(LayerDrawnOverTest, ArrowsComingToRestOnAPileAreDrawnOverItsTilesAsARebui
 
 TEST_P(LayerDrawnOverTest, WhatCannotBeDrawnOverTheTileRebuildsIt) {
     // Each change, made to a pile whose tiles have had arrows drawn over them, against a window that builds every
-    // tile afresh: none of them is drawn over what the tiles held.
+    // tile afresh: the tiles it reaches are built again, none drawn over what it held (an arrow coming to rest
+    // elsewhere in the same frame may still be drawn over the tiles it alone reaches).
     const int scale = GetParam();
     const int w = 480 * scale, h = 320 * scale;
     const SDL_Rect viewport{0, 0, w, h};
     struct Case {
         const char* what;
         void (*change)(Pile&);
+        bool alone = true;  // the only change: no tile is drawn over
     };
     const Case cases[] = {
         {"an arrow coming to rest under the pile",
@@ -757,6 +759,13 @@ TEST_P(LayerDrawnOverTest, WhatCannotBeDrawnOverTheTileRebuildsIt) {
              a->setCenter({a->center().x + 3, a->center().y});
          }},
         {"the sky behind the pile changed", [](Pile& p) { p.field.sky->setFrame(Rect(-40, -31, 1200, 201)); }},
+        {"an arrow of the pile moved as another comes to rest",
+         [](Pile& p) {
+             const auto& a = p.quiver->subviews()[152];
+             a->setCenter({a->center().x, a->center().y + 2});
+             p.quiver->addSubview(p.arrow(1001, true));
+         },
+         false},
     };
     for (const Case& c : cases) {
         Pile pile(scale, 300);
@@ -770,7 +779,9 @@ TEST_P(LayerDrawnOverTest, WhatCannotBeDrawnOverTheTileRebuildsIt) {
         fast.scene->drawIncremental(*pile.field.root, float(scale), 0, 0, viewport, false);
         SDL_RenderFlush(fast.renderer);
         EXPECT_GT(fast.scene->tilesBuilt(), 0) << c.what;
-        EXPECT_EQ(fast.scene->tilesDrawnOver(), 0) << c.what;
+        if (c.alone) {
+            EXPECT_EQ(fast.scene->tilesDrawnOver(), 0) << c.what;
+        }
         Target rebuilt(w, h, SDL_PIXELFORMAT_RGB888);
         rebuilt.scene->setLayerCaching(true, SDL_PIXELFORMAT_RGB888);
         rebuilt.scene->drawIncremental(*pile.field.root, float(scale), 0, 0, viewport, true);
