@@ -153,6 +153,8 @@ TEST_F(Install, PutsEveryFileWhereTheLayoutSays) {
         data / "icons" / "hicolor" / "scalable" / "apps" / (kAppId + ".svg"),
         prefix / KESTRIN_INSTALL_DOCDIR / "LICENSE",
         prefix / KESTRIN_INSTALL_DOCDIR / "LICENSE.art",
+        // The relay's unit too goes beneath the prefix the install was given, not the one configured.
+        prefix / "lib" / "systemd" / "system" / "kestrin-relay.service",
     };
     for (const fs::path& file : expected) EXPECT_TRUE(fs::is_regular_file(file)) << file;
 
