@@ -53,8 +53,11 @@ describe("the page's storage", { skip: missing ?? false, timeout: 120_000 }, () 
       await p.waitForState((s) => s.soundOn === false, 10_000, 'the sound switched off by M');
       // The game's write goes to IndexedDB at once; the page then goes, and comes back in the same profile.
       await p.page.waitForTimeout(500);
-      const heard = p.states.items.length;
+      // The old page may say a line or two more as it goes: the new one is heard from its own first frame on.
+      const said = p.console.items.length;
       await p.page.reload({ timeout: 30_000 });
+      await p.waitForConsole(/^kestrin: first frame$/, 30_000, said);
+      const heard = p.states.items.length;
       const again = await p.waitForState((s) => s.screen === 'home', 20_000, 'the home screen again', heard);
       assert.equal(again.soundOn, false, 'the sound is still off on the next visit');
       assert.deepEqual(await keptFiles(p.page), ['/kept/kestrin/settings.ini']);
