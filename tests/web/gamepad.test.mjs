@@ -4,11 +4,9 @@
 // is given one in the page, which the test presses as a player would, a frame at a time.
 
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, describe, test } from 'node:test';
 
-import { launchBrowser, openPage, scratchFolder, serveSite, siteMissing, stateLines } from './lib.mjs';
+import { openPage, sharedPageWorld, siteMissing, stateLines } from './lib.mjs';
 
 const missing = siteMissing();
 
@@ -17,22 +15,10 @@ const A = 0;
 const DOWN = 13;
 
 describe('the page played with a game controller', { skip: missing ?? false, timeout: 120_000 }, () => {
-  let browser, server, scripts;
-
-  before(async () => {
-    scripts = scratchFolder('gamepad');
-    fs.writeFileSync(path.join(scripts, 'states.txt'), stateLines(60, 0.1));
-    server = await serveSite(scripts);
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    if (scripts) fs.rmSync(scripts, { recursive: true, force: true });
-  });
+  const world = sharedPageWorld('gamepad', { 'states.txt': stateLines(60, 0.1) });
 
   test('a pad is heard, its D-pad and A pick Practice, and its stick and A shoot', async () => {
-    const p = await openPage(browser, server, { query: { script: 'tests/states.txt' } });
+    const p = await openPage(world.browser, world.server, { query: { script: 'tests/states.txt' } });
     await p.page.addInitScript(() => {
       const pad = {
         id: 'Kestrin test pad (STANDARD GAMEPAD)',

@@ -3,11 +3,9 @@
 // The game is read from the state lines of a script that holds nothing else (the input is the browser's own).
 
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { dragPath, gameRect, launchBrowser, openPage, scratchFolder, serveSite, siteMissing, stateLines, toPage } from './lib.mjs';
+import { dragPath, gameRect, openPage, sharedPageWorld, siteMissing, stateLines, toPage } from './lib.mjs';
 
 const missing = siteMissing();
 // The Practice board on the home screen (shell/KSHomeScreen.cpp: 156, 197, 168 x 31), at its centre.
@@ -17,23 +15,11 @@ const DRAG_FROM = [300, 200];
 const DRAG_TO = [200, 250];
 
 describe('the page played with real input', { skip: missing ?? false, timeout: 150_000 }, () => {
-  let browser, server, scripts;
-
-  before(async () => {
-    scripts = scratchFolder('input');
-    fs.writeFileSync(path.join(scripts, 'states.txt'), stateLines(60, 0.1));
-    server = await serveSite(scripts);
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    if (scripts) fs.rmSync(scripts, { recursive: true, force: true });
-  });
+  const world = sharedPageWorld('input', { 'states.txt': stateLines(60, 0.1) });
 
   // The page opened with the state lines playing, once its first frame (the home screen) is shown.
   async function openHome(options = {}) {
-    const p = await openPage(browser, server, { query: { script: 'tests/states.txt' }, ...options });
+    const p = await openPage(world.browser, world.server, { query: { script: 'tests/states.txt' }, ...options });
     await p.page.goto(p.url, { timeout: 30_000 });
     await p.waitForConsole(/^kestrin: first frame$/, 30_000);
     await p.waitForState((s) => s.screen === 'home', 10_000, 'the home screen');
@@ -135,7 +121,7 @@ describe('the page played with real input', { skip: missing ?? false, timeout: 1
     // Chromium lets a page's audio start only after the player has used the page. Nothing here may evaluate in the
     // page before the click (playwright's evaluate counts as the player's use): the page says its audio's state
     // in the console.
-    const p = await openPage(browser, server, { query: { script: 'tests/states.txt' } });
+    const p = await openPage(world.browser, world.server, { query: { script: 'tests/states.txt' } });
     await p.page.addInitScript(() => {
       const Base = window.AudioContext ?? window.webkitAudioContext;
       if (!Base) return;
@@ -170,9 +156,9 @@ describe('the page played with real input', { skip: missing ?? false, timeout: 1
   // A link to the page may name any script: one from another site is never fetched (this server under another
   // name, localhost, is another origin to the browser), and no line of it plays.
   test('a script from another site is refused, not fetched', async () => {
-    const port = new URL(server.url).port;
+    const port = new URL(world.server.url).port;
     for (const script of [`http://localhost:${port}/tests/states.txt`, `//localhost:${port}/tests/states.txt`]) {
-      const p = await openPage(browser, server, { query: { script } });
+      const p = await openPage(world.browser, world.server, { query: { script } });
       try {
         await p.page.goto(p.url, { timeout: 30_000 });
         // The page says why (an error), or starts without the script; a second more for anything late.

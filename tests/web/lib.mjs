@@ -8,6 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { after, before } from 'node:test';
 
 import { chromium } from 'playwright-core';
 
@@ -72,6 +73,24 @@ export function scratchFolder(name) {
 
 export async function serveSite(extraDir) {
   return startServer({ root: site, port: 0, extras: extraDir ? [{ prefix: '/tests', dir: extraDir }] : [] });
+}
+
+// What a suite of page tests shares, made before its tests and put away after them: a scratch folder holding
+// `files` ({name: text}), served beside the site as /tests/NAME, and one Chromium.
+export function sharedPageWorld(name, files) {
+  const world = { browser: null, server: null, scripts: null };
+  before(async () => {
+    world.scripts = scratchFolder(name);
+    for (const [file, text] of Object.entries(files)) fs.writeFileSync(path.join(world.scripts, file), text);
+    world.server = await serveSite(world.scripts);
+    world.browser = await launchBrowser();
+  });
+  after(async () => {
+    await world.browser?.close();
+    await world.server?.close();
+    if (world.scripts) fs.rmSync(world.scripts, { recursive: true, force: true });
+  });
+  return world;
 }
 
 // A script of state lines only, every `step` seconds up to `until`: how a test reads the game while it plays

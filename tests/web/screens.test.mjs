@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, openPage, scratchFolder, screensDir, serveSite, siteMissing } from './lib.mjs';
+import { openPage, sharedPageWorld, screensDir, siteMissing } from './lib.mjs';
 
 const missing = siteMissing();
 
@@ -57,24 +57,11 @@ async function pictureExtent(browser, png, barsAcross) {
 }
 
 describe('the page on screens of several sizes', { skip: missing ?? false, timeout: 120_000 }, () => {
-  let browser, server, scripts;
-
-  before(async () => {
-    scripts = scratchFolder('screens');
-    fs.writeFileSync(path.join(scripts, 'home.txt'), SCRIPT);
-    fs.writeFileSync(path.join(scripts, 'held.txt'), '1.0 state\n1.0 screenshot held.png\n1.1 state\n');
-    fs.mkdirSync(screensDir, { recursive: true });
-    server = await serveSite(scripts);
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    if (scripts) fs.rmSync(scripts, { recursive: true, force: true });
-  });
+  const world = sharedPageWorld('screens', { 'home.txt': SCRIPT, 'held.txt': '1.0 state\n1.0 screenshot held.png\n1.1 state\n' });
+  before(() => fs.mkdirSync(screensDir, { recursive: true }));
 
   async function shoot({ name, viewport, ...options }) {
-    const p = await openPage(browser, server, { query: { script: 'tests/home.txt', hold: '1' }, viewport, ...options });
+    const p = await openPage(world.browser, world.server, { query: { script: 'tests/home.txt', hold: '1' }, viewport, ...options });
     await p.page.goto(p.url, { timeout: 30_000 });
     return p;
   }
@@ -107,7 +94,7 @@ describe('the page on screens of several sizes', { skip: missing ?? false, timeo
         const barsAcross = W / H > 1.5;
         // A tab of 3:2 itself has no bars to find.
         if (Math.abs(W / H - 1.5) * Math.min(W, H) > 2) {
-          const e = await pictureExtent(browser, png, barsAcross);
+          const e = await pictureExtent(world.browser, png, barsAcross);
           const scale = Math.min(e.width / 3, e.height / 2);
           const want = { w: 3 * scale, h: 2 * scale, x: (e.width - 3 * scale) / 2, y: (e.height - 2 * scale) / 2 };
           const slack = 2 * dpr;
@@ -144,7 +131,7 @@ describe('the page on screens of several sizes', { skip: missing ?? false, timeo
   test('each screen has a canvas of its own pixels and fetches the pictures for them', async () => {
     const told = [];
     for (const { name, viewport, ...options } of SCREENS) {
-      const p = await openPage(browser, server, { viewport, ...options });
+      const p = await openPage(world.browser, world.server, { viewport, ...options });
       try {
         await p.page.goto(p.url, { timeout: 30_000 });
         await p.waitForConsole(/^kestrin: first frame$/, 30_000);
@@ -170,7 +157,7 @@ describe('the page on screens of several sizes', { skip: missing ?? false, timeo
 
   // What the pictures above stand on: held at a screenshot line, the game plays nothing more until it is let go.
   test('a page held at a screenshot line waits for resume()', async () => {
-    const p = await openPage(browser, server, { query: { script: 'tests/held.txt', hold: '1' } });
+    const p = await openPage(world.browser, world.server, { query: { script: 'tests/held.txt', hold: '1' } });
     try {
       await p.page.goto(p.url, { timeout: 30_000 });
       await p.waitForConsole(/^screenshot held(\.png)?$/, 30_000);

@@ -3,28 +3,14 @@
 // place, no screenshot, no recording). A new profile starts from the defaults.
 
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { launchBrowser, openPage, scratchFolder, serveSite, siteMissing, stateLines } from './lib.mjs';
+import { openPage, sharedPageWorld, siteMissing, stateLines } from './lib.mjs';
 
 const missing = siteMissing();
 
 describe("the page's storage", { skip: missing ?? false, timeout: 120_000 }, () => {
-  let browser, server, scripts;
-
-  before(async () => {
-    scripts = scratchFolder('storage');
-    fs.writeFileSync(path.join(scripts, 'states.txt'), stateLines(60, 0.1));
-    server = await serveSite(scripts);
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    if (scripts) fs.rmSync(scripts, { recursive: true, force: true });
-  });
+  const world = sharedPageWorld('storage', { 'states.txt': stateLines(60, 0.1) });
 
   // The files the page keeps in IndexedDB, as its file system shows them once they have been kept.
   const keptFiles = (page) =>
@@ -43,7 +29,7 @@ describe("the page's storage", { skip: missing ?? false, timeout: 120_000 }, () 
     });
 
   test('the sound switch stays off from one visit to the next, and settings.ini is all that is kept', async () => {
-    const p = await openPage(browser, server, { query: { script: 'tests/states.txt' } });
+    const p = await openPage(world.browser, world.server, { query: { script: 'tests/states.txt' } });
     try {
       await p.page.goto(p.url, { timeout: 30_000 });
       const first = await p.waitForState((s) => s.screen === 'home', 20_000, 'the home screen');
@@ -66,7 +52,7 @@ describe("the page's storage", { skip: missing ?? false, timeout: 120_000 }, () 
       await p.context.close();
     }
     // Another profile has nothing of the first's.
-    const other = await openPage(browser, server, { query: { script: 'tests/states.txt' } });
+    const other = await openPage(world.browser, world.server, { query: { script: 'tests/states.txt' } });
     try {
       await other.page.goto(other.url, { timeout: 30_000 });
       const fresh = await other.waitForState((s) => s.screen === 'home', 20_000, 'the home screen in a new profile');
