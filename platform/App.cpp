@@ -275,7 +275,7 @@ int runToTheEnd(const Options& options, const GameHooks& hooks) {
     IMG_Init(IMG_INIT_PNG);
 #ifdef __EMSCRIPTEN__
     // In a page the browser runs the loop: the run starts here and the page calls it back from now on.
-    return startWebRun(options, hooks, std::move(script), seed);
+    return startWebRun(options, hooks, std::move(script));
 #endif
 
     int status = 0;

@@ -48,8 +48,8 @@ void wakeThePage() {
 void endRun(WebRun& run) {
     if (run.ended) return;
     run.ended = true;
+    // The window's finish ends the recording with its quit.
     run.driver->finish();
-    run.recorder.quit(RunLoop::main().now());
     run.recorder.close();
     if (run.hooks.atEnd) run.hooks.atEnd();
     EM_ASM({
@@ -59,12 +59,11 @@ void endRun(WebRun& run) {
 
 }  // namespace
 
-int startWebRun(const Options& options, const GameHooks& hooks, Script script, unsigned long long seed) {
+int startWebRun(const Options& options, const GameHooks& hooks, Script script) {
     auto run = std::make_unique<WebRun>();
     run->options = options;
     run->hooks = hooks;
     run->script = std::move(script);
-    (void)seed;
     run->driver = std::make_unique<WindowDriver>(run->options, run->hooks, run->recorder);
     if (!run->driver->open()) return 1;
     run->driver->pacedByHost();

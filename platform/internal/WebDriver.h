@@ -12,6 +12,6 @@ namespace platform {
 
 // Starts the run in the page: opens the window on the page's canvas and draws nothing yet; the page's first call
 // back draws the first frame. Returns 0, or the status of a run that could not start.
-int startWebRun(const Options& options, const GameHooks& hooks, Script script, unsigned long long seed);
+int startWebRun(const Options& options, const GameHooks& hooks, Script script);
 
 }  // namespace platform

@@ -285,7 +285,7 @@ bool WindowDriver::turn() {
         catchUp(ev.time);
         if (!playScriptEvent(ev, root, pictureScale(), hooks_, recorder_)) return false;
         if (ev.kind == ScriptEvent::Kind::Screenshot && holdAtScreenshots_) {
-            holdAt(ev.time, ev.file);
+            holdAt(ev.file);
             break;
         }
     }
@@ -377,13 +377,12 @@ bool WindowDriver::takeEvents(const SDL_Event* first) {
     return true;
 }
 
-void WindowDriver::holdAt(double t, const std::string& name) {
+void WindowDriver::holdAt(const std::string& name) {
     held_ = true;
     heldUnshown_ = true;
     heldName_ = name;
     // The game stands at the line's own time (the loop ran to it and no further): the frame drawn next shows the
     // game as the screenshot has it, and the clock waits until the page lets it go.
-    (void)t;
     clock_.stop(realSeconds());
     redraw_ = true;
 }

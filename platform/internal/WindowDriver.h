@@ -91,7 +91,7 @@ private:
     enum class Outcome { None, Redraw, Quit };
 
     void catchUp(double t);
-    void holdAt(double t, const std::string& name);
+    void holdAt(const std::string& name);
 
     bool noDisplay();
     // A handheld's small screen without a window manager, or under a console mode's compositor: the game starts
